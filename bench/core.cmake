@@ -1,0 +1,1 @@
+# Benchmarks of the core area; registered with veltrane_bench().

@@ -1,0 +1,1 @@
+# Benchmarks of the encoder area; registered with veltrane_bench().

@@ -1,0 +1,1 @@
+# Benchmarks of the imaging area; registered with veltrane_bench().

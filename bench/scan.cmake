@@ -1,0 +1,1 @@
+# Benchmarks of the scan area; registered with veltrane_bench().

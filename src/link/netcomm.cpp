@@ -1,0 +1,143 @@
+#include "netcomm.h"
+
+#include "portmap.h"
+
+#include <QFileInfo>
+
+#include <cerrno>
+#include <unistd.h>
+
+namespace veltrane {
+
+namespace {
+
+QSerialPort::Parity qtParity(Parity p) {
+    switch (p) {
+    case Parity::None: return QSerialPort::NoParity;
+    case Parity::Even: return QSerialPort::EvenParity;
+    case Parity::Odd: return QSerialPort::OddParity;
+    case Parity::Mark: return QSerialPort::MarkParity;
+    case Parity::Space: return QSerialPort::SpaceParity;
+    }
+    return QSerialPort::NoParity;
+}
+
+QSerialPort::StopBits qtStopBits(StopBits s) {
+    switch (s) {
+    case StopBits::One: return QSerialPort::OneStop;
+    case StopBits::OneAndHalf: return QSerialPort::OneAndHalfStop;
+    case StopBits::Two: return QSerialPort::TwoStop;
+    }
+    return QSerialPort::OneStop;
+}
+
+// Qt reports both "not permitted" and "held by another program" as a
+// permission error; the file's access rights tell them apart.
+OpenFailure classify(QSerialPort::SerialPortError error, const QString& device) {
+    switch (error) {
+    case QSerialPort::DeviceNotFoundError:
+        return OpenFailure::NotFound;
+    case QSerialPort::PermissionError:
+        if (::access(QFile::encodeName(device).constData(), R_OK | W_OK) != 0 && errno == EACCES)
+            return OpenFailure::PermissionDenied;
+        return OpenFailure::Busy;
+    default:
+        if (!QFileInfo::exists(device))
+            return OpenFailure::NotFound;
+        return OpenFailure::Other;
+    }
+}
+
+} // namespace
+
+NETComm::NETComm(QObject* parent)
+    : NETComm([](int port) { return PortMap().device(port); }, parent) {}
+
+NETComm::NETComm(Resolver resolve, QObject* parent)
+    : SerialControl(parent), resolve_(std::move(resolve)) {
+    connect(&port_, &QSerialPort::readyRead, this, &NETComm::onReadyRead);
+    connect(&port_, &QSerialPort::errorOccurred, this, &NETComm::onError);
+}
+
+NETComm::~NETComm() {
+    if (port_.isOpen())
+        port_.close();
+}
+
+OpenResult NETComm::deviceOpen(int port, const LineSettings& line) {
+    const std::optional<QString> device = resolve_(port);
+    if (!device)
+        return {OpenFailure::NoDevice, {}, QStringLiteral("No serial device for Comm%1").arg(port)};
+
+    port_.setPortName(*device);
+    port_.setBaudRate(line.baud);
+    port_.setParity(qtParity(line.parity));
+    port_.setDataBits(static_cast<QSerialPort::DataBits>(line.dataBits));
+    port_.setStopBits(qtStopBits(line.stopBits));
+    port_.setFlowControl(QSerialPort::NoFlowControl);
+    port_.setReadBufferSize(0);
+    if (!port_.open(QIODevice::ReadWrite)) {
+        const OpenResult failed{classify(port_.error(), *device), *device, port_.errorString()};
+        port_.clearError();
+        return failed;
+    }
+    return {OpenFailure::None, *device, {}};
+}
+
+void NETComm::deviceClose() {
+    port_.close();
+    port_.clearError();
+}
+
+void NETComm::deviceWrite(const QByteArray& bytes) {
+    port_.write(bytes);
+}
+
+void NETComm::deviceDrain() {
+    onReadyRead();
+    // Bytes the kernel holds that Qt has not been woken for yet are waiting
+    // too; the descriptor is non-blocking, so this stops at EAGAIN.
+    const int fd = port_.handle();
+    if (fd < 0)
+        return;
+    QByteArray chunk(buffersize(), Qt::Uninitialized);
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk.data(), static_cast<size_t>(chunk.size()));
+        if (n <= 0)
+            break;
+        receive(chunk.constData(), n);
+        if (n < chunk.size())
+            break;
+    }
+}
+
+void NETComm::deviceDiscard() {
+    port_.clear(QSerialPort::Input);
+    // clear() empties Qt's buffer and the kernel's; what remains is dropped
+    // by reading it, for devices on which the kernel flush is not supported.
+    port_.readAll();
+}
+
+void NETComm::onReadyRead() {
+    const qint64 available = port_.bytesAvailable();
+    if (available <= 0)
+        return;
+    const QByteArray bytes = port_.read(available);
+    receive(bytes.constData(), bytes.size());
+}
+
+void NETComm::onError(QSerialPort::SerialPortError error) {
+    switch (error) {
+    case QSerialPort::ReadError:
+    case QSerialPort::ResourceError:
+        if (port_.isOpen())
+            lose(port_.errorString());
+        break;
+    default:
+        // NoError comes with every open; modem-line calls fail on a
+        // pseudo-terminal while the port works. Neither ends the session.
+        break;
+    }
+}
+
+} // namespace veltrane

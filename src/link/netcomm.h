@@ -1,0 +1,39 @@
+#pragma once
+
+#include "serialcontrol.h"
+
+#include <QSerialPort>
+
+#include <functional>
+
+namespace veltrane {
+
+// The serial control over a real serial device (or a pseudo-terminal).
+class NETComm final : public SerialControl {
+    Q_OBJECT
+
+public:
+    // Maps a port number 1..8 to a device path; by default through PortMap,
+    // read afresh at every open so that a device plugged in later is found.
+    using Resolver = std::function<std::optional<QString>(int port)>;
+
+    explicit NETComm(QObject* parent = nullptr);
+    explicit NETComm(Resolver resolve, QObject* parent = nullptr);
+    ~NETComm() override;
+
+protected:
+    OpenResult deviceOpen(int port, const LineSettings& line) override;
+    void deviceClose() override;
+    void deviceWrite(const QByteArray& bytes) override;
+    void deviceDrain() override;
+    void deviceDiscard() override;
+
+private:
+    void onReadyRead();
+    void onError(QSerialPort::SerialPortError error);
+
+    Resolver resolve_;
+    QSerialPort port_;
+};
+
+} // namespace veltrane

@@ -1,0 +1,168 @@
+#pragma once
+
+#include "linesettings.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+namespace veltrane {
+
+enum class InputMode : int { Text = 0, Binary = 1 };
+
+// What one read of `input` gives. In text mode the same bytes are read as
+// text with one character per byte (Latin-1), so no byte is lost or altered.
+struct CommInput {
+    InputMode mode = InputMode::Text;
+    QByteArray bytes;
+
+    QString text() const { return QString::fromLatin1(bytes); }
+    qsizetype size() const { return bytes.size(); }
+    bool isEmpty() const { return bytes.isEmpty(); }
+};
+
+// Why a port could not be opened, in the terms a user can act on.
+enum class OpenFailure {
+    None,
+    NoDevice,         // the entry maps to no device at all
+    NotFound,         // the device path does not exist
+    PermissionDenied, // the user may not open the device
+    Busy,             // another program holds the device
+    BadSettings,      // the line settings text did not parse or was refused
+    Other,
+};
+
+struct OpenResult {
+    OpenFailure failure = OpenFailure::None;
+    QString device; // the device the port maps to; empty when none
+    QString reason; // what the system said
+
+    bool ok() const { return failure == OpenFailure::None; }
+};
+
+// The serial-port control through which every byte to and from the board
+// passes. The console sees only these properties and the one event; the
+// device behind them is supplied by a subclass (the real serial port, or an
+// in-memory line in unit tests), so the console cannot tell which it has.
+//
+// Received bytes wait in the control's own buffer, bounded by
+// `inputbuffersize`. The receive event is counted on that buffer: it is
+// raised once `oncommreceivethreshold` (> 0) bytes wait, and raised again
+// after each handler returns while that many still wait.
+class SerialControl : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int kEvReceive = 2;
+
+    explicit SerialControl(QObject* parent = nullptr);
+    ~SerialControl() override;
+
+    // `isopen`: true opens the device of `commport` with `settings`, false
+    // closes it. Opening discards whatever was waiting from before.
+    bool isopen() const { return open_; }
+    OpenResult setIsopen(bool open);
+
+    int commport() const { return commport_; }
+    bool setCommport(int port); // 1 to 8, only while closed
+
+    // How many bytes the control takes from the device at a time; only
+    // while closed. The waiting input itself is bounded by inputbuffersize.
+    int buffersize() const { return buffersize_; }
+    void setBuffersize(int size);
+
+    QString settings() const { return settings_; }
+    bool setSettings(const QString& settings); // only while closed; false if it does not parse
+
+    int inputbuffersize() const { return inputbuffersize_; }
+    void setInputbuffersize(int size); // only while closed
+
+    InputMode inputmode() const { return inputmode_; }
+    void setInputmode(InputMode mode) { inputmode_ = mode; }
+
+    int inputlength() const { return inputlength_; }
+    void setInputlength(int length);
+
+    int oncommreceivethreshold() const { return threshold_; }
+    void setOncommreceivethreshold(int threshold);
+
+    // At most `inputlength` waiting bytes (0 = all), removed from the control.
+    // Nothing while the port is closed.
+    CommInput input();
+
+    // Sends the bytes, in order. Ignored while the port is closed.
+    void setOutput(const QByteArray& bytes);
+
+    // Bytes waiting, including those the device already holds; setting 0
+    // discards them all. 0 while the port is closed.
+    int inputcount();
+    void setInputcount(int count);
+
+    int eventcode() const { return eventcode_; }
+
+    // Fixed settings of the control: no handshaking, nulls kept, RTS low,
+    // no send events.
+    int handshaking() const { return 0; }
+    int outputbuffersize() const { return 512; }
+    bool nulldiscard() const { return false; }
+    QString parityreplace() const { return QStringLiteral("?"); }
+    int oncommsendthreshold() const { return 0; }
+    bool rtsenable() const { return false; }
+
+    // Received bytes that were dropped because the input buffer was full.
+    std::uint64_t droppedBytes() const { return dropped_; }
+
+signals:
+    // The control's one event; `eventcode` says what it reports.
+    void PortEvent();
+    // The open port went away (adapter pulled, peer hung up). Raised once per
+    // loss, after the control has closed the port.
+    void portLost(const QString& reason);
+
+protected:
+    // The device behind the control. deviceOpen is called only while closed,
+    // the others only while open.
+    virtual OpenResult deviceOpen(int port, const LineSettings& line) = 0;
+    virtual void deviceClose() = 0;
+    virtual void deviceWrite(const QByteArray& bytes) = 0;
+    // Moves what the device already holds into the control through receive().
+    virtual void deviceDrain() = 0;
+    // Throws away what the device holds, sent before now.
+    virtual void deviceDiscard() = 0;
+
+    // Called by the device with bytes it received.
+    void receive(const char* data, qsizetype size);
+    // Called by the device when it is gone; closes the port through a queued
+    // call and reports it once.
+    void lose(const QString& reason);
+    // Raises the event with another code (used for events other than data).
+    void raiseEvent(int code);
+
+private:
+    void scheduleReceiveEvent();
+    void deliverReceiveEvent();
+    void finishLoss(const QString& reason);
+
+    bool open_ = false;
+    bool losing_ = false;
+    int commport_ = 1;
+    int buffersize_ = 512;
+    QString settings_ = QStringLiteral("57600, N, 8, 1");
+    int inputbuffersize_ = 32000;
+    InputMode inputmode_ = InputMode::Text;
+    int inputlength_ = 0;
+    int threshold_ = 0;
+    int eventcode_ = 0;
+    bool eventScheduled_ = false;
+    std::uint64_t dropped_ = 0;
+
+    // Waiting bytes; `head_` is where the unread part starts, so taking a
+    // record costs no move of the rest.
+    QByteArray waiting_;
+    qsizetype head_ = 0;
+};
+
+} // namespace veltrane

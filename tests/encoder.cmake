@@ -1,0 +1,1 @@
+# Tests of the encoder area; registered with veltrane_test() (see CMakeLists.txt).
