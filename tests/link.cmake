@@ -1,1 +1,4 @@
 # Tests of the link area; registered with veltrane_test() (see CMakeLists.txt).
+veltrane_test(link_serialcontrol_test KIND unit SOURCES unit/link/serialcontrol_test.cpp)
+veltrane_test(link_linesettings_test KIND unit SOURCES unit/link/linesettings_test.cpp)
+veltrane_test(link_netcomm_test KIND unit SOURCES unit/link/netcomm_test.cpp)

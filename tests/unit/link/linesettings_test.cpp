@@ -1,0 +1,46 @@
+#include "linesettings.h"
+#include "portmap.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace veltrane;
+
+TEST(LineSettings, ParsesTheFieldsOfASettingsText) {
+    struct Case {
+        const char* text;
+        std::optional<LineSettings> expected;
+    };
+    const Case cases[] = {
+        {"57600,N,8,1", LineSettings{57600, Parity::None, 8, StopBits::One}},
+        {"57600, N, 8, 1", LineSettings{57600, Parity::None, 8, StopBits::One}},
+        {"9600,e,7,2", LineSettings{9600, Parity::Even, 7, StopBits::Two}},
+        {"115200,O,8,1.5", LineSettings{115200, Parity::Odd, 8, StopBits::OneAndHalf}},
+        {"1200,M,5,1", LineSettings{1200, Parity::Mark, 5, StopBits::One}},
+        {"1200,S,6,1", LineSettings{1200, Parity::Space, 6, StopBits::One}},
+        {"", std::nullopt},
+        {"57600,N,8", std::nullopt},
+        {"57600,N,8,1,1", std::nullopt},
+        {"fast,N,8,1", std::nullopt},
+        {"-1,N,8,1", std::nullopt},
+        {"57600,X,8,1", std::nullopt},
+        {"57600,N,9,1", std::nullopt},
+        {"57600,N,4,1", std::nullopt},
+        {"57600,N,8,3", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(parseLineSettings(QString::fromLatin1(c.text)), c.expected) << c.text;
+}
+
+TEST(PortMap, EnvironmentFirstThenTheSystemsPortsByDevicePath) {
+    const std::map<QString, QString> env{{"VELTRANE_COMM2", "/tmp/board"}, {"VELTRANE_COMM4", "  "}};
+    const PortMap map([&](const QString& name) { return env.contains(name) ? env.at(name) : QString(); },
+                      {"/dev/ttyUSB0", "/dev/ttyACM0", "/dev/ttyS0"});
+    EXPECT_EQ(map.device(1), "/dev/ttyACM0");
+    EXPECT_EQ(map.device(2), "/tmp/board");
+    EXPECT_EQ(map.device(3), "/dev/ttyUSB0");
+    EXPECT_EQ(map.device(4), std::nullopt) << "a blank variable is not a device; no fourth port";
+    EXPECT_EQ(map.device(0), std::nullopt);
+    EXPECT_EQ(map.device(9), std::nullopt);
+}

@@ -1,0 +1,179 @@
+// The serial control over a real pseudo-terminal: QSerialPort, the kernel's
+// tty layer and our buffer together.
+#include "netcomm.h"
+#include "ptypeer.h"
+#include "wait.h"
+
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+using namespace veltrane;
+using veltrane::test::PtyPeer;
+using veltrane::test::settle;
+using veltrane::test::waitFor;
+
+namespace {
+
+class NetCommOverPty : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(peer.isValid());
+        comm.setBuffersize(2048);
+        ASSERT_TRUE(comm.setSettings("57600,N,8,1"));
+    }
+    void open() {
+        const OpenResult result = comm.setIsopen(true);
+        ASSERT_TRUE(result.ok()) << result.reason.toStdString();
+        EXPECT_EQ(result.device, peer.device());
+    }
+    void armFor(int n) {
+        comm.setInputlength(n);
+        comm.setOncommreceivethreshold(n);
+        comm.setInputmode(InputMode::Binary);
+    }
+    // Waits until the kernel has the bytes for the console's end.
+    void waitUntilWaiting(int n) {
+        ASSERT_TRUE(waitFor([&] { return comm.inputcount() >= n; })) << "have " << comm.inputcount();
+    }
+
+    PtyPeer peer;
+    NETComm comm{[this](int port) -> std::optional<QString> {
+        if (port == 1)
+            return peer.device();
+        if (port == 2)
+            return QStringLiteral("/dev/veltrane-no-such-device");
+        return std::nullopt;
+    }};
+};
+
+} // namespace
+
+TEST_F(NetCommOverPty, BytesWrittenByTheConsoleArriveInOrder) {
+    open();
+    for (char c : QByteArray("\x30\x35\x30\x32\x8a"))
+        comm.setOutput(QByteArray(1, c));
+    EXPECT_EQ(peer.readExactly(5), QByteArray("\x30\x35\x30\x32\x8a"));
+}
+
+TEST_F(NetCommOverPty, TwoRecordsSentTogetherGiveTwoEvents) {
+    open();
+    armFor(15);
+    QList<QByteArray> reads;
+    QObject::connect(&comm, &NETComm::PortEvent, &comm, [&] { reads << comm.input().bytes; });
+    QByteArray two;
+    for (int i = 0; i < 30; ++i)
+        two.append(static_cast<char>(i));
+    peer.write(two);
+    ASSERT_TRUE(waitFor([&] { return reads.size() == 2; }));
+    EXPECT_EQ(reads[0], two.left(15));
+    EXPECT_EQ(reads[1], two.mid(15));
+    settle(50);
+    EXPECT_EQ(reads.size(), 2);
+}
+
+TEST_F(NetCommOverPty, TextModeKeepsBytesFrom0x80To0xFF) {
+    open();
+    QByteArray high;
+    for (int b = 0x80; b <= 0xff; ++b)
+        high.append(static_cast<char>(b));
+    peer.write(high);
+    waitUntilWaiting(high.size());
+    const QString text = comm.input().text();
+    ASSERT_EQ(text.size(), high.size());
+    for (int i = 0; i < text.size(); ++i)
+        EXPECT_EQ(text.at(i).unicode(), 0x80 + i);
+}
+
+TEST_F(NetCommOverPty, InputcountCountsWaitingBytesAndZeroDiscardsThem) {
+    open();
+    peer.write("hello");
+    waitUntilWaiting(5);
+    EXPECT_EQ(comm.inputcount(), 5);
+    comm.setInputcount(0);
+    EXPECT_EQ(comm.inputcount(), 0);
+    peer.write("!");
+    waitUntilWaiting(1);
+    EXPECT_EQ(comm.input().bytes, "!") << "only what came after the discard";
+}
+
+// A byte the kernel holds, not yet seen by Qt, must not survive a flush and
+// be taken as part of the next reply.
+TEST_F(NetCommOverPty, AFlushRightAfterArrivalLeavesNothingForTheNextReply) {
+    open();
+    peer.write("stale");
+    ::usleep(20000); // in the kernel, no event loop turn yet
+    comm.setInputlength(0);
+    comm.input();
+    armFor(1);
+    QList<QByteArray> reads;
+    QObject::connect(&comm, &NETComm::PortEvent, &comm, [&] { reads << comm.input().bytes; });
+    peer.write("\x2a");
+    ASSERT_TRUE(waitFor([&] { return !reads.isEmpty(); }));
+    EXPECT_EQ(reads.first(), "\x2a");
+}
+
+TEST_F(NetCommOverPty, OpeningDiscardsWhatWasSentBefore) {
+    peer.write("from before");
+    ::usleep(20000);
+    open();
+    settle(30);
+    EXPECT_EQ(comm.inputcount(), 0);
+}
+
+TEST_F(NetCommOverPty, AClosedPortGivesNothingAndDoesNotFail) {
+    open();
+    peer.write("abc");
+    waitUntilWaiting(3);
+    comm.setIsopen(false);
+    EXPECT_FALSE(comm.isopen());
+    EXPECT_EQ(comm.inputcount(), 0);
+    EXPECT_TRUE(comm.input().isEmpty());
+    comm.setInputcount(0);
+    comm.setOutput("x");
+    EXPECT_TRUE(peer.readFor(50).isEmpty());
+}
+
+TEST_F(NetCommOverPty, ReopeningAfterCloseWorks) {
+    open();
+    comm.setIsopen(false);
+    open();
+    comm.setOutput("z");
+    EXPECT_EQ(peer.readExactly(1), "z");
+}
+
+TEST_F(NetCommOverPty, APeerThatHangsUpIsReportedOnceAndThePortCloses) {
+    open();
+    QSignalSpy lost(&comm, &NETComm::portLost);
+    peer.hangUp();
+    ASSERT_TRUE(waitFor([&] { return lost.size() >= 1; }));
+    settle(200);
+    EXPECT_EQ(lost.size(), 1);
+    EXPECT_FALSE(comm.isopen());
+    comm.setOutput("x"); // must not fail
+}
+
+TEST_F(NetCommOverPty, OpenFailuresSayWhy) {
+    ASSERT_TRUE(comm.setCommport(2));
+    OpenResult missing = comm.setIsopen(true);
+    EXPECT_EQ(missing.failure, OpenFailure::NotFound);
+    EXPECT_EQ(missing.device, "/dev/veltrane-no-such-device");
+    EXPECT_FALSE(missing.reason.isEmpty());
+    EXPECT_FALSE(comm.isopen());
+
+    ASSERT_TRUE(comm.setCommport(5));
+    OpenResult none = comm.setIsopen(true);
+    EXPECT_EQ(none.failure, OpenFailure::NoDevice);
+    EXPECT_TRUE(none.device.isEmpty());
+    EXPECT_FALSE(comm.isopen());
+}
+
+TEST_F(NetCommOverPty, ADeviceHeldByAnotherPortIsBusy) {
+    open();
+    NETComm other([this](int) { return std::optional<QString>(peer.device()); });
+    const OpenResult result = other.setIsopen(true);
+    EXPECT_EQ(result.failure, OpenFailure::Busy) << result.reason.toStdString();
+    EXPECT_FALSE(other.isopen());
+    EXPECT_TRUE(comm.isopen());
+}

@@ -1,0 +1,263 @@
+// The serial control's contract, checked on the in-memory line: what the
+// console relies on (events counted on our own buffer, reads that take at
+// most inputlength, discards, the bound, a closed port) holds whatever
+// device is behind it.
+#include "fakecomm.h"
+#include "wait.h"
+
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+using veltrane::CommInput;
+using veltrane::InputMode;
+using veltrane::OpenFailure;
+using veltrane::test::FakeComm;
+using veltrane::test::settle;
+using veltrane::test::waitFor;
+
+namespace {
+
+QByteArray record(char first) {
+    QByteArray r(15, '\0');
+    for (int i = 0; i < 15; ++i)
+        r[i] = static_cast<char>(first + i);
+    return r;
+}
+
+// Collects what each PortEvent handler reads, as the dispatcher would.
+struct Reader {
+    FakeComm& comm;
+    QList<QByteArray> reads;
+    QList<int> codes;
+    explicit Reader(FakeComm& c) : comm(c) {
+        QObject::connect(&comm, &FakeComm::PortEvent, &comm, [this] {
+            codes << comm.eventcode();
+            if (comm.eventcode() == FakeComm::kEvReceive)
+                reads << comm.input().bytes;
+        });
+    }
+};
+
+class SerialControlTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(comm.setIsopen(true).ok()); }
+    void armFor(int n) {
+        comm.setInputlength(n);
+        comm.setOncommreceivethreshold(n);
+        comm.setInputmode(InputMode::Binary);
+    }
+    FakeComm comm;
+};
+
+} // namespace
+
+TEST(SerialControlSettings, StartsWithTheControlsDesignSettings) {
+    FakeComm comm;
+    EXPECT_EQ(comm.settings(), "57600, N, 8, 1");
+    EXPECT_EQ(comm.commport(), 1);
+    EXPECT_EQ(comm.handshaking(), 0);
+    EXPECT_EQ(comm.inputbuffersize(), 32000);
+    EXPECT_EQ(comm.outputbuffersize(), 512);
+    EXPECT_EQ(comm.inputlength(), 0);
+    EXPECT_EQ(comm.inputmode(), InputMode::Text);
+    EXPECT_FALSE(comm.nulldiscard());
+    EXPECT_EQ(comm.parityreplace(), "?");
+    EXPECT_EQ(comm.oncommreceivethreshold(), 0);
+    EXPECT_EQ(comm.oncommsendthreshold(), 0);
+    EXPECT_FALSE(comm.rtsenable());
+    EXPECT_FALSE(comm.isopen());
+}
+
+TEST(SerialControlSettings, OpensWithTheParsedSettingsAndRefusesChangesWhileOpen) {
+    FakeComm comm;
+    EXPECT_TRUE(comm.setCommport(3));
+    comm.setBuffersize(2048);
+    EXPECT_TRUE(comm.setSettings("57600,N,8,1"));
+    ASSERT_TRUE(comm.setIsopen(true).ok());
+    EXPECT_EQ(comm.lastLine.baud, 57600);
+    EXPECT_EQ(comm.lastLine.dataBits, 8);
+    EXPECT_EQ(comm.lastLine.parity, veltrane::Parity::None);
+    EXPECT_EQ(comm.lastLine.stopBits, veltrane::StopBits::One);
+
+    EXPECT_FALSE(comm.setCommport(4));
+    EXPECT_FALSE(comm.setSettings("9600,E,7,2"));
+    EXPECT_EQ(comm.commport(), 3);
+    EXPECT_EQ(comm.buffersize(), 2048);
+}
+
+TEST(SerialControlSettings, RefusesPortNumbersOutsideOneToEightAndBadSettings) {
+    FakeComm comm;
+    EXPECT_FALSE(comm.setCommport(0));
+    EXPECT_FALSE(comm.setCommport(9));
+    EXPECT_FALSE(comm.setSettings("fast"));
+    EXPECT_EQ(comm.settings(), "57600, N, 8, 1");
+}
+
+TEST(SerialControlSettings, AFailedOpenIsReportedAsAValueAndLeavesThePortClosed) {
+    FakeComm comm;
+    comm.refuseOpen = {OpenFailure::NotFound, "/dev/ttyUSB7", "No such file or directory"};
+    const auto result = comm.setIsopen(true);
+    EXPECT_FALSE(result.ok());
+    EXPECT_EQ(result.failure, OpenFailure::NotFound);
+    EXPECT_EQ(result.device, "/dev/ttyUSB7");
+    EXPECT_FALSE(comm.isopen());
+}
+
+TEST_F(SerialControlTest, TwoRecordsInOneDeliveryGiveTwoEvents) {
+    Reader reader(comm);
+    armFor(15);
+    comm.feed(record(0) + record(15));
+    ASSERT_TRUE(waitFor([&] { return reader.reads.size() == 2; }));
+    EXPECT_EQ(reader.reads[0], record(0));
+    EXPECT_EQ(reader.reads[1], record(15));
+    settle(20);
+    EXPECT_EQ(reader.reads.size(), 2);
+    EXPECT_EQ(comm.inputcount(), 0);
+}
+
+// However the line splits the bytes, the same records come out, one per event.
+TEST_F(SerialControlTest, RecordsSplitAtEveryPointGiveTheSameEvents) {
+    const QByteArray stream = record(0) + record(15) + record(30);
+    for (int cut = 1; cut < stream.size(); ++cut) {
+        FakeComm line;
+        ASSERT_TRUE(line.setIsopen(true).ok());
+        line.setInputlength(15);
+        line.setOncommreceivethreshold(15);
+        line.setInputmode(InputMode::Binary);
+        Reader reader(line);
+        line.feed(stream.left(cut));
+        settle(2);
+        line.feed(stream.mid(cut));
+        ASSERT_TRUE(waitFor([&] { return reader.reads.size() == 3; })) << "cut at " << cut;
+        EXPECT_EQ(reader.reads, (QList<QByteArray>{record(0), record(15), record(30)})) << "cut at " << cut;
+    }
+}
+
+TEST_F(SerialControlTest, NoEventBeforeTheThresholdIsReachedNorWithThresholdZero) {
+    Reader reader(comm);
+    armFor(15);
+    comm.feed(record(0).left(14));
+    settle(20);
+    EXPECT_TRUE(reader.reads.isEmpty());
+    comm.setOncommreceivethreshold(0);
+    comm.feed(QByteArray(40, 'x'));
+    settle(20);
+    EXPECT_TRUE(reader.reads.isEmpty());
+    EXPECT_EQ(comm.inputcount(), 54);
+}
+
+TEST_F(SerialControlTest, ArmingForBytesThatAlreadyWaitRaisesTheEvent) {
+    Reader reader(comm);
+    comm.feed(QByteArray(256, '\x11'));
+    settle(10);
+    armFor(256);
+    ASSERT_TRUE(waitFor([&] { return reader.reads.size() == 1; }));
+    EXPECT_EQ(reader.reads[0].size(), 256);
+}
+
+TEST_F(SerialControlTest, BinaryReadTakesAtMostInputlengthAndLeavesTheRest) {
+    comm.feed("abcdef");
+    settle(10);
+    comm.setInputmode(InputMode::Binary);
+    comm.setInputlength(4);
+    CommInput first = comm.input();
+    EXPECT_EQ(first.mode, InputMode::Binary);
+    EXPECT_EQ(first.bytes, "abcd");
+    EXPECT_EQ(comm.inputcount(), 2);
+    comm.setInputlength(0);
+    EXPECT_EQ(comm.input().bytes, "ef");
+    EXPECT_EQ(comm.input().bytes, "");
+}
+
+TEST_F(SerialControlTest, TextModeKeepsEveryByteOneCharacterEach) {
+    QByteArray all;
+    for (int b = 0; b < 256; ++b)
+        all.append(static_cast<char>(b));
+    comm.feed(all);
+    settle(10);
+    const CommInput in = comm.input();
+    ASSERT_EQ(in.mode, InputMode::Text);
+    const QString text = in.text();
+    ASSERT_EQ(text.size(), 256);
+    for (int b = 0; b < 256; ++b)
+        EXPECT_EQ(text.at(b).unicode(), b);
+}
+
+TEST_F(SerialControlTest, WaitingIncludesWhatTheDeviceHoldsAndAFlushDiscardsIt) {
+    comm.feed("12");
+    settle(10);
+    comm.holdInDevice("345");
+    EXPECT_EQ(comm.inputcount(), 5);
+    comm.holdInDevice("6");
+    comm.setInputlength(0);
+    EXPECT_EQ(comm.input().bytes, "123456");
+    EXPECT_EQ(comm.inputcount(), 0);
+}
+
+TEST_F(SerialControlTest, SettingInputcountToZeroDiscardsOursAndTheDevicesBytes) {
+    comm.feed("stale");
+    settle(10);
+    comm.holdInDevice("more");
+    comm.setInputcount(0);
+    EXPECT_EQ(comm.inputcount(), 0);
+    comm.setInputlength(0);
+    EXPECT_TRUE(comm.input().isEmpty());
+}
+
+TEST_F(SerialControlTest, WaitingInputIsBoundedAndTheOverflowCounted) {
+    comm.setIsopen(false);
+    comm.setInputbuffersize(100);
+    ASSERT_TRUE(comm.setIsopen(true).ok());
+    comm.feed(QByteArray(70, 'a'));
+    comm.feed(QByteArray(70, 'b'));
+    settle(10);
+    EXPECT_EQ(comm.inputcount(), 100);
+    EXPECT_EQ(comm.droppedBytes(), 40u);
+    comm.setInputlength(0);
+    EXPECT_EQ(comm.input().bytes, QByteArray(70, 'a') + QByteArray(30, 'b'));
+}
+
+TEST_F(SerialControlTest, AClosedPortGivesNothingAndWritesNothing) {
+    comm.feed("late");
+    settle(10);
+    comm.setIsopen(false);
+    EXPECT_EQ(comm.inputcount(), 0);
+    EXPECT_TRUE(comm.input().isEmpty());
+    comm.setInputcount(0);
+    comm.setOutput("x");
+    EXPECT_TRUE(comm.written.isEmpty());
+}
+
+TEST_F(SerialControlTest, OpeningDiscardsBytesFromBefore) {
+    comm.setIsopen(false);
+    comm.holdInDevice("old reply");
+    ASSERT_TRUE(comm.setIsopen(true).ok());
+    EXPECT_EQ(comm.inputcount(), 0);
+}
+
+TEST_F(SerialControlTest, OutputGoesOutInTheOrderWritten) {
+    for (char c : QByteArray("\x30\x35\x30\x32\x34"))
+        comm.setOutput(QByteArray(1, c));
+    EXPECT_EQ(comm.written, QByteArray("\x30\x35\x30\x32\x34"));
+}
+
+TEST_F(SerialControlTest, ALostDeviceIsReportedOnceAndThePortClosed) {
+    QSignalSpy lost(&comm, &FakeComm::portLost);
+    for (int i = 0; i < 1000; ++i)
+        comm.vanish("Input/output error");
+    EXPECT_TRUE(comm.isopen()) << "closing waits for the event loop";
+    ASSERT_TRUE(waitFor([&] { return lost.size() == 1; }));
+    settle(20);
+    EXPECT_EQ(lost.size(), 1);
+    EXPECT_EQ(lost.at(0).at(0).toString(), "Input/output error");
+    EXPECT_FALSE(comm.isopen());
+    comm.setOutput("x");
+    EXPECT_TRUE(comm.written.isEmpty());
+}
+
+TEST_F(SerialControlTest, EventsWithOtherCodesReachTheHandlerWithTheirCode) {
+    Reader reader(comm);
+    comm.raise(1006);
+    EXPECT_EQ(reader.codes, QList<int>{1006});
+    EXPECT_TRUE(reader.reads.isEmpty());
+}
