@@ -1,1 +1,100 @@
-int main() { return 0; }
+// veltrane-board: the sensor board on a serial line, for trying the console
+// without the hardware. See --help.
+
+#include "boardloop.h"
+#include "options.h"
+#include "serialend.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <sys/signalfd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using veltrane::sim::SerialEnd;
+
+// The link may be left from a board that was killed; a stale link is
+// replaced, anything else at that path is not ours to remove.
+bool makeLink(const std::string& link, const std::string& target) {
+    struct stat st {};
+    if (::lstat(link.c_str(), &st) == 0) {
+        if (!S_ISLNK(st.st_mode)) {
+            std::fprintf(stderr, "veltrane-board: %s exists and is not a symbolic link\n",
+                         link.c_str());
+            return false;
+        }
+        ::unlink(link.c_str());
+    }
+    if (::symlink(target.c_str(), link.c_str()) != 0) {
+        std::fprintf(stderr, "veltrane-board: cannot link %s: %s\n", link.c_str(),
+                     std::strerror(errno));
+        return false;
+    }
+    return true;
+}
+
+void removeLink(const std::string& link, const std::string& target) {
+    char buffer[4096];
+    const ssize_t n = ::readlink(link.c_str(), buffer, sizeof buffer);
+    // Only our own link: another board may have taken the name meanwhile.
+    if (n > 0 && std::string(buffer, static_cast<std::size_t>(n)) == target)
+        ::unlink(link.c_str());
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const auto parsed =
+        veltrane::sim::parseOptions(std::vector<std::string>(argv + 1, argv + argc));
+    if (!parsed.error.empty()) {
+        std::fprintf(stderr, "veltrane-board: %s\nTry 'veltrane-board --help'.\n",
+                     parsed.error.c_str());
+        return 2;
+    }
+    const auto& options = parsed.options;
+    if (options.help) {
+        std::fputs(veltrane::sim::helpText().c_str(), stdout);
+        return 0;
+    }
+
+    // The signals that end the board arrive as readable data in the poll
+    // loop, never as handlers in the middle of a write.
+    sigset_t endSignals;
+    sigemptyset(&endSignals);
+    sigaddset(&endSignals, SIGINT);
+    sigaddset(&endSignals, SIGTERM);
+    sigaddset(&endSignals, SIGHUP);
+    sigprocmask(SIG_BLOCK, &endSignals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+    const int signalFd = ::signalfd(-1, &endSignals, SFD_CLOEXEC | SFD_NONBLOCK);
+    if (signalFd < 0) {
+        std::fprintf(stderr, "veltrane-board: signalfd: %s\n", std::strerror(errno));
+        return 1;
+    }
+
+    std::string error;
+    SerialEnd end = options.device.empty() ? SerialEnd::openPty(error)
+                                           : SerialEnd::openDevice(options.device, error);
+    if (!end.isOpen()) {
+        std::fprintf(stderr, "veltrane-board: %s\n", error.c_str());
+        return 1;
+    }
+    const std::string device = end.consolePath();
+    if (!options.link.empty() && !makeLink(options.link, device))
+        return 1;
+    std::printf("%s\n", device.c_str());
+    std::fflush(stdout);
+
+    const int status = veltrane::sim::runBoard(end, options, signalFd);
+
+    if (!options.link.empty())
+        removeLink(options.link, device);
+    ::close(signalFd);
+    return status;
+}

@@ -1,1 +1,44 @@
 #include "boardsim.h"
+
+#include <QDeadlineTimer>
+
+namespace veltrane::test {
+
+namespace {
+constexpr int kStartMs = 5000;
+constexpr int kStopMs = 3000;
+} // namespace
+
+BoardSim::BoardSim(QStringList args) {
+    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process_.start(QStringLiteral(VELTRANE_BOARD_EXE), args, QIODevice::ReadOnly);
+    if (!process_.waitForStarted(kStartMs))
+        return;
+    // The first line names the device; waitForReadyRead may return with part of it.
+    QDeadlineTimer deadline(kStartMs);
+    while (!process_.canReadLine() && process_.state() == QProcess::Running &&
+           !deadline.hasExpired())
+        process_.waitForReadyRead(static_cast<int>(deadline.remainingTime()));
+    if (process_.canReadLine())
+        device_ = QString::fromLocal8Bit(process_.readLine()).trimmed();
+}
+
+BoardSim::~BoardSim() {
+    stop();
+}
+
+bool BoardSim::isRunning() const {
+    return process_.state() != QProcess::NotRunning;
+}
+
+void BoardSim::stop() {
+    if (process_.state() == QProcess::NotRunning)
+        return;
+    process_.terminate(); // SIGTERM: the simulator removes its link and exits 0
+    if (!process_.waitForFinished(kStopMs)) {
+        process_.kill();
+        process_.waitForFinished(kStopMs);
+    }
+}
+
+} // namespace veltrane::test

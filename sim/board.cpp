@@ -1,0 +1,168 @@
+#include "board.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <utility>
+
+namespace veltrane::sim {
+
+namespace {
+
+constexpr std::uint64_t kFaultSalt = 0xFA017ULL;
+constexpr std::uint32_t kGarbageBurstMax = 8;
+
+} // namespace
+
+Board::Board(const BoardSettings& settings)
+    : settings_(settings), sensor_(settings.seed), faults_(settings.seed ^ kFaultSalt) {}
+
+void Board::receive(std::span<const std::uint8_t> bytes) {
+    input_.insert(input_.end(), bytes.begin(), bytes.end());
+}
+
+void Board::run(Nanos now) {
+    if (hangupDue())
+        return;
+    while (lineFree()) {
+        if (!input_.empty()) {
+            const std::uint8_t byte = input_.front();
+            input_.pop_front();
+            handle(byte, now);
+            continue;
+        }
+        if (settings_.silent)
+            break;
+        // At most one stream item per turn: the next waits for the line.
+        if (scanning_ && now >= nextRecord_) {
+            const ScanRecord record = sensor_.scan(now);
+            reply(record);
+            nextRecord_ = now + settings_.scanInterval;
+        } else if (encoding_ && now >= nextLine_) {
+            const std::string line =
+                encoderLine(++lineNumber_, sensor_.travelled(now), settings_.encoderHighBytes);
+            reply({reinterpret_cast<const std::uint8_t*>(line.data()), line.size()});
+            nextLine_ = now + settings_.encoderInterval;
+        }
+        break;
+    }
+}
+
+void Board::handle(std::uint8_t byte, Nanos now) {
+    if (writeAddress_) {
+        // Whatever follows a write command is its data, digits included.
+        sensor_.write(*writeAddress_, byte, now);
+        writeAddress_.reset();
+        if (settings_.ackWrites)
+            reply(std::span(&byte, 1));
+        return;
+    }
+    if (digit_) {
+        const std::uint8_t first = *std::exchange(digit_, std::nullopt);
+        if (first == kDigitOff && byte == kScanStop) {
+            scanning_ = false;
+            return;
+        }
+        if (first == kDigitOff && byte == kEncoderMode) {
+            encoding_ = false;
+            return;
+        }
+        if (first == kDigitOn && byte == kScanStart) {
+            if (!scanning_)
+                nextRecord_ = now;
+            scanning_ = true;
+            return;
+        }
+        if (first == kDigitOn && byte == kEncoderStart) {
+            if (!encoding_)
+                nextLine_ = now;
+            encoding_ = true;
+            return;
+        }
+        // A lone digit is dropped; the byte after it stands on its own.
+    }
+    if (byte == kDigitOff || byte == kDigitOn) {
+        digit_ = byte;
+    } else if (byte == kScanOnce) {
+        const ScanRecord record = sensor_.scan(now);
+        reply(record);
+    } else if (byte == kFrameRequest) {
+        const Frame frame = sensor_.frame(now);
+        reply(std::span(frame).first(std::min(settings_.frameLength, frame.size())));
+    } else if ((byte & ~kAddressMask) == kReadBase) {
+        const std::uint8_t value = sensor_.read(byte & kAddressMask, now);
+        reply(std::span(&value, 1));
+    } else if ((byte & ~kAddressMask) == kWriteBase) {
+        writeAddress_ = byte & kAddressMask;
+    }
+    // Every other byte means nothing to the board.
+}
+
+void Board::reply(std::span<const std::uint8_t> bytes) {
+    if (settings_.silent)
+        return;
+    if (settings_.garbageRate > 0 && faults_.unit() < settings_.garbageRate) {
+        const std::uint32_t count = 1 + faults_.below(kGarbageBurstMax);
+        for (std::uint32_t i = 0; i < count; ++i)
+            out_.push_back(static_cast<std::uint8_t>(faults_.next() & 0xFF));
+    }
+    out_.insert(out_.end(), bytes.begin(), bytes.end());
+}
+
+std::span<const std::uint8_t> Board::outgoing() const {
+    std::span<const std::uint8_t> waiting(out_.data() + outBegin_, out_.size() - outBegin_);
+    if (settings_.hangupAfter) {
+        const std::uint64_t left =
+            *settings_.hangupAfter - std::min(sentTotal_, *settings_.hangupAfter);
+        waiting =
+            waiting.first(static_cast<std::size_t>(std::min<std::uint64_t>(left, waiting.size())));
+    }
+    return waiting;
+}
+
+void Board::sent(std::size_t count) {
+    count = std::min(count, out_.size() - outBegin_);
+    outBegin_ += count;
+    sentTotal_ += count;
+    if (outBegin_ == out_.size()) {
+        out_.clear();
+        outBegin_ = 0;
+    }
+}
+
+std::optional<Nanos> Board::wakeAt() const {
+    if (hangupDue() || !lineFree())
+        return std::nullopt;
+    if (!input_.empty())
+        return Nanos{0};
+    if (settings_.silent)
+        return std::nullopt;
+    std::optional<Nanos> wake;
+    if (scanning_)
+        wake = nextRecord_;
+    if (encoding_ && (!wake || nextLine_ < *wake))
+        wake = nextLine_;
+    return wake;
+}
+
+bool Board::hangupDue() const {
+    return settings_.hangupAfter && sentTotal_ >= *settings_.hangupAfter;
+}
+
+std::string Board::encoderLine(std::uint64_t number, Counts travelled, bool highBytes) {
+    char text[64];
+    const int length =
+        std::snprintf(text, sizeof text, "ENC %06llu X=%+07lld Y=%+07lld",
+                      static_cast<unsigned long long>(number % 1'000'000),
+                      static_cast<long long>(travelled.x), static_cast<long long>(travelled.y));
+    std::string line(text, static_cast<std::size_t>(std::max(length, 0)));
+    if (highBytes) {
+        // Four bytes walking through 0x80..0xFF, a different four on each line.
+        line += ' ';
+        for (std::uint64_t k = 0; k < 4; ++k)
+            line += static_cast<char>(0x80 + (number * 4 + k) % 0x80);
+    }
+    line += "\r\n";
+    return line;
+}
+
+} // namespace veltrane::sim

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "rng.h"
+#include "sensor.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace veltrane::sim {
+
+// Command bytes as the console sends them.
+constexpr std::uint8_t kDigitOff = 0x30;    // "0": first byte of a stop
+constexpr std::uint8_t kDigitOn = 0x31;     // "1": first byte of a start
+constexpr std::uint8_t kEncoderMode = 0x32; // "0" "2" stops, "1" "3" starts the encoder lines
+constexpr std::uint8_t kEncoderStart = 0x33;
+constexpr std::uint8_t kScanOnce = 0x34;
+constexpr std::uint8_t kScanStop = 0x35;  // "0" "5"
+constexpr std::uint8_t kScanStart = 0x36; // "1" "6"
+constexpr std::uint8_t kFrameRequest = 0x37;
+constexpr std::uint8_t kReadBase = 0x80;  // 0x80 + address, 0x80..0xBF
+constexpr std::uint8_t kWriteBase = 0xC0; // 0xC0 + address, then the data byte
+constexpr std::uint8_t kAddressMask = 0x3F;
+
+constexpr std::size_t kFrameBytes = 256;
+
+// What the firmware does besides answering, and the faults it can fake.
+struct BoardSettings {
+    std::uint64_t seed = 1;
+    bool ackWrites = false;         // answer a register write with the value written
+    Nanos scanInterval{10'000'000}; // between records of continuous scanning; 0 = back to back
+    Nanos encoderInterval{50'000'000};
+    bool encoderHighBytes = false;            // put bytes 0x80..0xFF into the encoder lines
+    bool silent = false;                      // never send anything
+    std::size_t frameLength = kFrameBytes;    // frames cut to this many bytes
+    double garbageRate = 0;                   // chance of a burst of random bytes before each reply
+    std::optional<std::uint64_t> hangupAfter; // bytes to send before the line is dropped
+};
+
+// The board's firmware without its serial port: bytes from the console go
+// in through receive(), replies come out of outgoing() and are taken off
+// with sent() as the line carries them. A command that arrives while a reply
+// is still going out waits until the reply is out, so replies are never
+// interleaved or cut; streamed records and lines are produced only while
+// the line is free, so a reader that stalls never makes them pile up.
+class Board {
+public:
+    explicit Board(const BoardSettings& settings);
+
+    void receive(std::span<const std::uint8_t> bytes);
+    // Handles waiting commands and due stream output while the line is free.
+    void run(Nanos now);
+
+    std::span<const std::uint8_t> outgoing() const;
+    void sent(std::size_t count);
+
+    // When run() next has something to do if nothing else happens; empty
+    // when only a new command could wake it.
+    std::optional<Nanos> wakeAt() const;
+
+    // The hang-up fault: every byte it allowed has been sent.
+    bool hangupDue() const;
+
+    bool scanning() const { return scanning_; }
+    bool encoding() const { return encoding_; }
+
+    // One encoder line as the board sends it (line counter, then the sensor's
+    // travelled counts), ended by CR LF.
+    static std::string encoderLine(std::uint64_t number, Counts travelled, bool highBytes);
+
+private:
+    bool lineFree() const { return out_.empty(); }
+    void handle(std::uint8_t byte, Nanos now);
+    void reply(std::span<const std::uint8_t> bytes);
+
+    BoardSettings settings_;
+    Sensor sensor_;
+    Rng faults_;
+
+    std::deque<std::uint8_t> input_;
+    std::optional<std::uint8_t> digit_;        // a "0" or "1" waiting for its second byte
+    std::optional<std::uint8_t> writeAddress_; // a write command waiting for its data
+
+    bool scanning_ = false;
+    bool encoding_ = false;
+    Nanos nextRecord_{0};
+    Nanos nextLine_{0};
+    std::uint64_t lineNumber_ = 0;
+
+    std::vector<std::uint8_t> out_;
+    std::size_t outBegin_ = 0;
+    std::uint64_t sentTotal_ = 0;
+};
+
+} // namespace veltrane::sim

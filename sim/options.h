@@ -1,0 +1,30 @@
+#pragma once
+
+#include "board.h"
+
+#include <string>
+#include <vector>
+
+namespace veltrane::sim {
+
+// Everything the command line sets.
+struct Options {
+    BoardSettings board;
+    bool pace = true;
+    std::string link;   // symbolic link to the console's end, made and removed by us
+    std::string device; // serve this device instead of a pseudo-terminal
+    bool help = false;
+};
+
+struct ParsedOptions {
+    Options options;
+    std::string error; // empty when the command line was understood
+};
+
+// Reads the arguments after the program name.
+ParsedOptions parseOptions(const std::vector<std::string>& args);
+
+// The text of --help.
+std::string helpText();
+
+} // namespace veltrane::sim

@@ -1,0 +1,111 @@
+#include "options.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace veltrane::sim {
+namespace {
+
+using namespace std::chrono_literals;
+using Args = std::vector<std::string>;
+
+TEST(SimOptions, DefaultsServeAPacedPtyAtTheUsualIntervals) {
+    const ParsedOptions p = parseOptions({});
+    ASSERT_EQ(p.error, "");
+    const Options& o = p.options;
+    EXPECT_TRUE(o.pace);
+    EXPECT_TRUE(o.link.empty());
+    EXPECT_TRUE(o.device.empty());
+    EXPECT_EQ(o.board.scanInterval, 10ms);
+    EXPECT_EQ(o.board.encoderInterval, 50ms);
+    EXPECT_FALSE(o.board.ackWrites);
+    EXPECT_FALSE(o.board.silent);
+    EXPECT_FALSE(o.board.encoderHighBytes);
+    EXPECT_EQ(o.board.frameLength, 256u);
+    EXPECT_EQ(o.board.garbageRate, 0.0);
+    EXPECT_FALSE(o.board.hangupAfter);
+    EXPECT_FALSE(o.help);
+}
+
+TEST(SimOptions, EachOptionSetsItsSetting) {
+    struct Case {
+        Args args;
+        std::function<bool(const Options&)> holds;
+    };
+    const Case cases[] = {
+        {{"--link", "/tmp/board"}, [](const Options& o) { return o.link == "/tmp/board"; }},
+        {{"--link=/tmp/b"}, [](const Options& o) { return o.link == "/tmp/b"; }},
+        {{"--device", "/dev/ttyS0"}, [](const Options& o) { return o.device == "/dev/ttyS0"; }},
+        {{"--no-pace"}, [](const Options& o) { return !o.pace; }},
+        {{"--seed", "18446744073709551615"},
+         [](const Options& o) { return o.board.seed == UINT64_MAX; }},
+        {{"--ack-writes"}, [](const Options& o) { return o.board.ackWrites; }},
+        {{"--scan-interval", "0"}, [](const Options& o) { return o.board.scanInterval == 0ms; }},
+        {{"--scan-interval=25"}, [](const Options& o) { return o.board.scanInterval == 25ms; }},
+        {{"--encoder-interval", "7"},
+         [](const Options& o) { return o.board.encoderInterval == 7ms; }},
+        {{"--encoder-bytes", "high"}, [](const Options& o) { return o.board.encoderHighBytes; }},
+        {{"--encoder-bytes", "ascii"}, [](const Options& o) { return !o.board.encoderHighBytes; }},
+        {{"--silent"}, [](const Options& o) { return o.board.silent; }},
+        {{"--short-frames", "100"}, [](const Options& o) { return o.board.frameLength == 100; }},
+        {{"--short-frames", "0"}, [](const Options& o) { return o.board.frameLength == 0; }},
+        {{"--garbage", "0.25"}, [](const Options& o) { return o.board.garbageRate == 0.25; }},
+        {{"--garbage", "1"}, [](const Options& o) { return o.board.garbageRate == 1.0; }},
+        {{"--hangup-after", "0"}, [](const Options& o) { return o.board.hangupAfter == 0u; }},
+        {{"--hangup-after", "4096"}, [](const Options& o) { return o.board.hangupAfter == 4096u; }},
+        {{"--help"}, [](const Options& o) { return o.help; }},
+        {{"-h"}, [](const Options& o) { return o.help; }},
+        {{"--no-pace", "--seed", "3", "--silent"},
+         [](const Options& o) { return !o.pace && o.board.seed == 3 && o.board.silent; }},
+    };
+    for (const Case& c : cases) {
+        const ParsedOptions p = parseOptions(c.args);
+        EXPECT_EQ(p.error, "") << c.args[0];
+        EXPECT_TRUE(c.holds(p.options)) << c.args[0];
+    }
+}
+
+TEST(SimOptions, BadCommandLinesAreRefused) {
+    const Args cases[] = {
+        {"--bogus"},
+        {"board"},
+        {"--seed"},
+        {"--seed", "-1"},
+        {"--seed", "12x"},
+        {"--scan-interval", "-5"},
+        {"--encoder-interval", "0"},
+        {"--encoder-bytes", "latin1"},
+        {"--short-frames", "257"},
+        {"--garbage", "1.5"},
+        {"--garbage", "-0.1"},
+        {"--garbage", "nan"},
+        {"--garbage", ""},
+        {"--hangup-after", "many"},
+        {"--link", ""},
+        {"--no-pace=1"},
+        {"--link", "/tmp/b", "--device", "/dev/ttyS0"},
+    };
+    for (const Args& args : cases) {
+        std::string shown;
+        for (const auto& a : args)
+            shown += a + " ";
+        EXPECT_NE(parseOptions(args).error, "") << shown;
+    }
+}
+
+TEST(SimOptions, HelpListsEveryOption) {
+    const std::string help = helpText();
+    for (const char* option :
+         {"--link", "--device", "--no-pace", "--seed", "--ack-writes", "--scan-interval",
+          "--encoder-interval", "--encoder-bytes", "--silent", "--short-frames", "--garbage",
+          "--hangup-after", "--help"}) {
+        EXPECT_NE(help.find(option), std::string::npos) << option;
+        // Every option the help names is one the parser takes.
+        const ParsedOptions p = parseOptions({option});
+        EXPECT_EQ(p.error.find("unknown option"), std::string::npos) << option;
+    }
+}
+
+} // namespace
+} // namespace veltrane::sim
