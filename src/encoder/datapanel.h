@@ -1,0 +1,82 @@
+#pragma once
+
+#include "documentdisposer.h"
+
+#include <QPlainTextEdit>
+#include <QString>
+
+class QMimeData;
+class QMouseEvent;
+class QTextCursor;
+class QTextDocument;
+
+namespace veltrane {
+
+// The data panel: shows the scan report, or the encoder lines newest first.
+// The user can select and copy but not edit. Lines wrap at the panel's width
+// (there is no horizontal scroll bar); the vertical scroll bar is always
+// there.
+//
+// The panel gives back exactly the characters put in (text(), copying): the
+// report's CR LF, the encoder's lone LF and a CR inside a line included. A
+// lone CR shows as a line break, like CR LF and LF.
+//
+// Fill it only through replace() and prepend(): setPlainText() and the like
+// would lose the line ends, and cost time in proportion to what the panel
+// held before.
+class DataPanel : public QPlainTextEdit {
+    Q_OBJECT
+
+public:
+    // An encoder run keeps at most this many lines; the oldest, at the
+    // bottom, go first.
+    static constexpr int kMaxLines = 20000;
+
+    explicit DataPanel(QWidget* parent = nullptr);
+    ~DataPanel() override;
+
+    // Replaces everything the panel held with `text` and shows its top. Takes
+    // the same time however much the panel held: the old text is freed a
+    // slice at a time after this returns.
+    void replace(const QString& text);
+
+    // Puts `block` in front of the present text, then drops the oldest lines
+    // beyond kMaxLines. The present text is neither copied nor laid out
+    // again, so the cost does not depend on how much the panel holds. A view
+    // at the top stays at the top, with the newest line; a view scrolled down
+    // keeps showing the same lines.
+    void prepend(const QString& block);
+
+    // The panel's text, exactly as it was put in.
+    QString text() const;
+
+    // Lines held: a final line end does not start another line.
+    int lineCount() const;
+
+    // Whether the text of earlier replacements is still being freed.
+    bool isDisposing() const { return !disposer_.idle(); }
+
+public slots:
+    // Empties the panel, as quickly as replace().
+    void clear();
+
+signals:
+    // A double click on the text. The panel does nothing else with it (no
+    // word selection): the window decides what a double click means.
+    void doubleClicked();
+
+protected:
+    // Copying and dragging give the exact characters of the selection.
+    QMimeData* createMimeDataFromSelection() const override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    QTextDocument* newDocument();
+    void insertAtStart(QTextDocument* doc, const QString& text);
+    void dropOldest();
+    QString exactText(int from, int to) const;
+
+    DocumentDisposer disposer_;
+};
+
+} // namespace veltrane

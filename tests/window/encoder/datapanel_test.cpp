@@ -1,0 +1,334 @@
+#include "datapanel.h"
+#include "encoderstream.h"
+#include "textprinter.h"
+
+#include "wait.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QStringList>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <vector>
+
+namespace veltrane {
+namespace {
+
+// The scan report's shape: fifteen lines, each ending in CR LF.
+QString report() {
+    QString text;
+    for (int i = 0; i < 15; ++i)
+        text += QStringLiteral("Register_%1     %1  - (R)   =   %2\r\n").arg(i).arg(i * 17);
+    return text;
+}
+
+// `count` lines "<prefix> <n>" + `end`, n counting down from count - 1 to 0,
+// as an encoder run leaves them: newest on top.
+QString lines(int count, const QString& prefix, const QString& end = "\n") {
+    QString text;
+    text.reserve(count * (prefix.size() + 8));
+    for (int n = count - 1; n >= 0; --n)
+        text += prefix + ' ' + QString::number(n) + end;
+    return text;
+}
+
+QString everyCharacter() {
+    QString s;
+    for (int c = 0; c < 256; ++c)
+        s += QChar(c);
+    return s;
+}
+
+// The text of the line at the top of the view.
+QString topLine(DataPanel& panel) {
+    return panel.cursorForPosition(QPoint(2, 2)).block().text();
+}
+
+// The text of the lowest line in view that is not empty (the text ends with
+// a line end, which leaves an empty line below the last one).
+QString bottomLine(DataPanel& panel) {
+    for (int y = panel.viewport()->height() - 2; y > 0; y -= 2) {
+        const QString text = panel.cursorForPosition(QPoint(2, y)).block().text();
+        if (!text.isEmpty())
+            return text;
+    }
+    return {};
+}
+
+// Qt's warnings during a test: a cursor set out of range or a document the
+// widget refuses shows up here long before it shows up as wrong text.
+QStringList& qtWarnings() {
+    static QStringList warnings;
+    return warnings;
+}
+
+void collectWarning(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type != QtDebugMsg && type != QtInfoMsg)
+        qtWarnings().append(message);
+}
+
+class DataPanelTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qtWarnings().clear();
+        previousHandler_ = qInstallMessageHandler(collectWarning);
+        panel.resize(369, 273);
+    }
+
+    void TearDown() override {
+        qInstallMessageHandler(previousHandler_);
+        EXPECT_TRUE(qtWarnings().isEmpty()) << qtWarnings().join('\n').toStdString();
+    }
+
+    void showPanel() {
+        panel.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    }
+
+    DataPanel panel;
+
+private:
+    QtMessageHandler previousHandler_ = nullptr;
+};
+
+TEST_F(DataPanelTest, WorkedExampleReadBackFromThePanel) {
+    struct Poll {
+        const char* read;
+        const char* panel;
+    };
+    const std::vector<Poll> polls = {
+        {"A\nB\nC", "B\nA\n"},
+        {"D\nE", "CD\nB\nA\n"},
+        {"F", "CD\nB\nA\n"},
+        {"\n", "EF\nCD\nB\nA\n"},
+        {"G\n\nH\n", "H\n\nG\nEF\nCD\nB\nA\n"},
+        {"T1\r\nT2\r\n", "T2\r\nT1\r\nH\n\nG\nEF\nCD\nB\nA\n"},
+    };
+    EncoderStream stream;
+    int poll = 0;
+    for (const Poll& p : polls) {
+        SCOPED_TRACE(testing::Message() << "poll " << ++poll);
+        panel.prepend(stream.take(QString::fromLatin1(p.read)));
+        EXPECT_EQ(panel.text(), QString::fromLatin1(p.panel));
+    }
+    EXPECT_EQ(panel.lineCount(), 9);
+}
+
+TEST_F(DataPanelTest, TextComesBackExactly) {
+    struct Case {
+        const char* name;
+        QString text;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", ""},
+        {"scan report with CR LF", report()},
+        {"line feeds only", "one\ntwo\n\nfour\n"},
+        {"carriage return inside a line", "left\rright\nnext\n"},
+        {"lone carriage return at the end", "a\nb\r"},
+        {"CR CR LF and LF CR", "x\r\r\ny\n\rz\n"},
+        {"no final line end", "first\nlast"},
+        {"only line ends", "\n\r\n\r\n\n"},
+        {"every byte value", everyCharacter() + "\n" + everyCharacter()},
+        {"the widget's own break characters",
+         QString("p") + QChar(0x2029) + "q" + QChar(0xFDD0) + QChar(0x2028) + "\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        panel.replace(c.text);
+        EXPECT_EQ(panel.text(), c.text) << "replaced";
+
+        panel.clear();
+        panel.prepend(c.text);
+        EXPECT_EQ(panel.text(), c.text) << "put in front of an empty panel";
+
+        panel.replace(report());
+        panel.prepend(c.text);
+        EXPECT_EQ(panel.text(), c.text + report()) << "put in front of a report";
+    }
+}
+
+TEST_F(DataPanelTest, TextSetBehindThePanelsBackReadsWithLineFeeds) {
+    static_cast<QPlainTextEdit&>(panel).setPlainText("a\r\nb\rc\n");
+    EXPECT_EQ(panel.text(), "a\nb\nc\n");
+    panel.prepend("new\r\n");
+    EXPECT_EQ(panel.text(), "new\r\na\nb\nc\n");
+}
+
+TEST_F(DataPanelTest, ReportReplacesEncoderLinesAndLaterLinesGoInFront) {
+    EncoderStream stream;
+    panel.prepend(stream.take("enc 1\nenc 2\nhalf"));
+    ASSERT_EQ(panel.text(), "enc 2\nenc 1\n");
+
+    panel.replace(report());
+    EXPECT_EQ(panel.text(), report());
+    EXPECT_EQ(panel.lineCount(), 15);
+
+    // Encoder Off and On between: the unfinished line carries over.
+    panel.prepend(stream.take(" done\nenc 3\n"));
+    EXPECT_EQ(panel.text(), "enc 3\nhalf done\n" + report());
+
+    panel.replace(report());
+    EXPECT_EQ(panel.text(), report()) << "a second report replaces the first";
+}
+
+TEST_F(DataPanelTest, ClearEmptiesAndLaterLinesStartAfresh) {
+    panel.replace(lines(500, "old"));
+    panel.clear();
+    EXPECT_EQ(panel.text(), "");
+    EXPECT_EQ(panel.lineCount(), 0);
+    panel.prepend("new\n");
+    EXPECT_EQ(panel.text(), "new\n");
+    EXPECT_EQ(panel.lineCount(), 1);
+}
+
+TEST_F(DataPanelTest, NewestLineInFrontDropsTheOldestAtTheBottom) {
+    constexpr int kMax = DataPanel::kMaxLines;
+    panel.replace(lines(kMax, "line", "\r\n"));
+    ASSERT_EQ(panel.lineCount(), kMax);
+
+    panel.prepend("newest\n");
+    EXPECT_EQ(panel.lineCount(), kMax);
+    // "line 0" was the oldest; "line 1" is now at the bottom and keeps its CR LF.
+    QString expected = "newest\n" + lines(kMax, "line", "\r\n");
+    expected.chop(QString("line 0\r\n").size());
+    EXPECT_EQ(panel.text(), expected);
+    EXPECT_EQ(panel.document()->firstBlock().text(), "newest");
+}
+
+TEST_F(DataPanelTest, OneBlockLongerThanTheBoundKeepsItsNewestLines) {
+    constexpr int kMax = DataPanel::kMaxLines;
+    panel.replace(report());
+    panel.prepend(lines(kMax + 300, "burst"));
+    EXPECT_EQ(panel.lineCount(), kMax);
+    QString expected = lines(kMax + 300, "burst");
+    expected.chop(lines(300, "burst").size());
+    EXPECT_EQ(panel.text(), expected);
+}
+
+TEST_F(DataPanelTest, ViewAtTheTopShowsTheNewestLine) {
+    showPanel();
+    panel.replace(lines(300, "old"));
+    QApplication::processEvents();
+    ASSERT_EQ(topLine(panel), "old 299");
+
+    panel.prepend(lines(5, "new"));
+    QApplication::processEvents();
+    EXPECT_EQ(panel.verticalScrollBar()->value(), 0);
+    EXPECT_EQ(topLine(panel), "new 4");
+}
+
+TEST_F(DataPanelTest, ViewScrolledDownKeepsShowingTheSameLines) {
+    showPanel();
+    panel.replace(lines(300, "old"));
+    QApplication::processEvents();
+    panel.verticalScrollBar()->setValue(120);
+    QApplication::processEvents();
+    const QString shown = topLine(panel);
+    ASSERT_EQ(shown, "old 179");
+
+    EncoderStream stream;
+    for (int poll = 0; poll < 4; ++poll) {
+        panel.prepend(stream.take(QStringLiteral("poll %1 a\npoll %1 b\n").arg(poll)));
+        QApplication::processEvents();
+        EXPECT_EQ(topLine(panel), shown) << "after poll " << poll;
+    }
+    EXPECT_EQ(panel.verticalScrollBar()->value(), 128);
+}
+
+TEST_F(DataPanelTest, ViewOnLinesThatAreDroppedGoesToTheBottom) {
+    showPanel();
+    panel.replace(lines(DataPanel::kMaxLines, "old"));
+    QApplication::processEvents();
+    QScrollBar* bar = panel.verticalScrollBar();
+    bar->setValue(bar->maximum());
+    QApplication::processEvents();
+
+    panel.prepend(lines(50, "new"));
+    QApplication::processEvents();
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_EQ(panel.document()->lastBlock().previous().text(), "old 50");
+    EXPECT_EQ(bottomLine(panel), "old 50") << "the oldest line kept is in view";
+}
+
+// Where a position in the text falls in the panel, where CR LF is one break.
+int panelPosition(const QString& text, qsizetype index) {
+    return int(index - text.left(index).count(QStringLiteral("\r\n")));
+}
+
+TEST_F(DataPanelTest, CopyingASelectionGivesItsExactCharacters) {
+    const QString text =
+        QString("rep 0\r\nenc\nmid\rdle\n") + QChar(0xFF) + QChar(0xA0) + " end\r\n";
+    panel.replace(text);
+    struct Selection {
+        const char* name;
+        qsizetype from;
+        qsizetype to;
+    };
+    const std::vector<Selection> selections = {
+        {"a whole CR LF line with its end", 0, 7},
+        {"a CR LF line without its end", 0, 5},
+        {"from inside one line into the next", 2, 9},
+        {"across a lone CR", 12, 17},
+        {"Latin-1 characters", 19, 22},
+        {"everything", 0, text.size()},
+    };
+    for (const Selection& s : selections) {
+        SCOPED_TRACE(s.name);
+        QTextCursor cursor(panel.document());
+        cursor.setPosition(panelPosition(text, s.from));
+        cursor.setPosition(panelPosition(text, s.to), QTextCursor::KeepAnchor);
+        panel.setTextCursor(cursor);
+        panel.copy();
+        EXPECT_EQ(QApplication::clipboard()->text(), text.mid(s.from, s.to - s.from));
+    }
+}
+
+TEST_F(DataPanelTest, KeyboardSelectsAndCopiesButCannotEdit) {
+    showPanel();
+    panel.replace(report());
+    panel.prepend("enc\n");
+    const QString before = panel.text();
+
+    QTest::keyClicks(&panel, "typed");
+    QTest::keyClick(&panel, Qt::Key_Return);
+    QTest::keyClick(&panel, Qt::Key_Backspace);
+    QTest::keyClick(&panel, Qt::Key_Delete);
+    QApplication::clipboard()->setText("pasted");
+    QTest::keyClick(&panel, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(panel.text(), before);
+
+    QTest::keyClick(&panel, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(&panel, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), before);
+}
+
+TEST_F(DataPanelTest, DoubleClickOnlyTellsTheWindow) {
+    showPanel();
+    panel.replace(report());
+    QSignalSpy spy(&panel, &DataPanel::doubleClicked);
+    QTest::mouseDClick(panel.viewport(), Qt::LeftButton, {}, QPoint(20, 5));
+    EXPECT_EQ(spy.count(), 1);
+    EXPECT_EQ(panel.text(), report());
+    EXPECT_FALSE(panel.textCursor().hasSelection()) << "no word selected";
+}
+
+TEST_F(DataPanelTest, ReplacedTextIsFreedAfterwards) {
+    panel.replace(lines(DataPanel::kMaxLines, "old"));
+    QPointer<QTextDocument> old = panel.document();
+    panel.replace(report());
+    EXPECT_EQ(panel.text(), report()) << "the new text is there at once";
+    EXPECT_TRUE(test::waitFor([&] { return old.isNull(); }));
+    EXPECT_FALSE(panel.isDisposing());
+}
+
+} // namespace
+} // namespace veltrane
