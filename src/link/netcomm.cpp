@@ -60,8 +60,11 @@ NETComm::NETComm(Resolver resolve, QObject* parent)
 }
 
 NETComm::~NETComm() {
-    if (port_.isOpen())
+    if (port_.isOpen()) {
+        // The stop bytes written as the window closes must still go out.
+        port_.flush();
         port_.close();
+    }
 }
 
 OpenResult NETComm::deviceOpen(int port, const LineSettings& line) {
@@ -69,6 +72,7 @@ OpenResult NETComm::deviceOpen(int port, const LineSettings& line) {
     if (!device)
         return {OpenFailure::NoDevice, {}, QStringLiteral("No serial device for Comm%1").arg(port)};
 
+    device_ = *device;
     port_.setPortName(*device);
     port_.setBaudRate(line.baud);
     port_.setParity(qtParity(line.parity));
@@ -85,12 +89,16 @@ OpenResult NETComm::deviceOpen(int port, const LineSettings& line) {
 }
 
 void NETComm::deviceClose() {
+    port_.flush();
     port_.close();
     port_.clearError();
 }
 
 void NETComm::deviceWrite(const QByteArray& bytes) {
     port_.write(bytes);
+    // Out now rather than at the next turn of the event loop, so a command
+    // is on the wire before its handler returns.
+    port_.flush();
 }
 
 void NETComm::deviceDrain() {
@@ -130,8 +138,11 @@ void NETComm::onError(QSerialPort::SerialPortError error) {
     switch (error) {
     case QSerialPort::ReadError:
     case QSerialPort::ResourceError:
+        // Qt's error text is stale here (it names whatever failed last, often
+        // a modem-line call); say what the user can see instead.
         if (port_.isOpen())
-            lose(port_.errorString());
+            lose(QFileInfo::exists(device_) ? QStringLiteral("the line hung up")
+                                                     : QStringLiteral("the device was removed"));
         break;
     default:
         // NoError comes with every open; modem-line calls fail on a

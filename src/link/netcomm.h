@@ -33,6 +33,7 @@ private:
     void onError(QSerialPort::SerialPortError error);
 
     Resolver resolve_;
+    QString device_;
     QSerialPort port_;
 };
 

@@ -1,0 +1,146 @@
+#include "portselection.h"
+
+#include "attention.h"
+
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QWidget>
+
+namespace veltrane {
+
+namespace {
+
+constexpr int kPortCount = 8;
+constexpr int kBufferSize = 2048;
+const QString kLineSettings = QStringLiteral("57600,N,8,1");
+
+} // namespace
+
+QString portFailureDetail(int port, const OpenResult& result, const QString& group) {
+    const QString comm = QStringLiteral("Comm%1").arg(port);
+    const QString reason = result.reason.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(result.reason);
+    switch (result.failure) {
+    case OpenFailure::None:
+        return {};
+    case OpenFailure::NoDevice:
+        return QStringLiteral("%1 maps to no serial device: none is present. Connect the board, "
+                              "or set VELTRANE_COMM%2 to the path of its device.")
+            .arg(comm)
+            .arg(port);
+    case OpenFailure::NotFound:
+        return QStringLiteral("%1 is %2, which is not present%3. Check that the board is connected.")
+            .arg(comm, result.device, reason);
+    case OpenFailure::PermissionDenied:
+        return QStringLiteral("%1 is %2, which you may not open%3. Your user must be in the group "
+                              "that owns the device (%4), for example with "
+                              "\"sudo usermod -aG %4 $USER\"; then log out and in again.")
+            .arg(comm, result.device, reason, group.isEmpty() ? QStringLiteral("usually dialout") : group);
+    case OpenFailure::Busy:
+        return QStringLiteral("%1 is %2, which another program holds open%3. Close that program "
+                              "and choose the port again.")
+            .arg(comm, result.device, reason);
+    case OpenFailure::BadSettings:
+    case OpenFailure::Other:
+        break;
+    }
+    if (result.device.isEmpty())
+        return QStringLiteral("%1 could not be opened%2.").arg(comm, reason);
+    return QStringLiteral("%1 is %2, which could not be opened%3.").arg(comm, result.device, reason);
+}
+
+QString portLostDetail(int port, const QString& device, const QString& reason) {
+    return QStringLiteral("Comm%1 (%2) went away while open%3. Reconnect the board and choose the "
+                          "port again.")
+        .arg(port)
+        .arg(device.isEmpty() ? QStringLiteral("no device") : device,
+             reason.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(reason));
+}
+
+PortSelection::PortSelection(SerialControl& NETComm, Controls controls, Attention& attention, DeviceOf deviceOf,
+                             QObject* parent)
+    : QObject(parent), comm_(NETComm), c_(controls), attention_(attention), deviceOf_(std::move(deviceOf)) {
+    connect(&comm_, &SerialControl::portLost, this, &PortSelection::onPortLost);
+}
+
+void PortSelection::fillPortList(QComboBox& ComboPort) {
+    ComboPort.clear();
+    for (int port = 1; port <= kPortCount; ++port)
+        ComboPort.addItem(QStringLiteral("Comm%1").arg(port), port);
+    ComboPort.setCurrentIndex(-1);
+}
+
+void PortSelection::refreshDevices() {
+    for (int i = 0; i < c_.ComboPort.count(); ++i) {
+        const std::optional<QString> device = deviceOf_(c_.ComboPort.itemData(i).toInt());
+        c_.ComboPort.setItemData(i, device ? *device : QStringLiteral("no device present"), Qt::ToolTipRole);
+    }
+}
+
+void PortSelection::ComboPortClick() {
+    if (comm_.isopen())
+        comm_.setIsopen(false);
+
+    const int index = c_.ComboPort.currentIndex();
+    const int port = index < 0 ? 0 : c_.ComboPort.itemData(index).toInt();
+    if (index < 0 || !comm_.setCommport(port)) {
+        fail(QStringLiteral("No port was chosen."));
+        return;
+    }
+
+    const OpenResult result = CommInitialise();
+    if (!result.ok()) {
+        const QString group = result.device.isEmpty() ? QString() : QFileInfo(result.device).group();
+        fail(portFailureDetail(port, result, group));
+        return;
+    }
+    openDevice_ = result.device;
+    c_.ComboPort.setEnabled(false);
+    c_.FrameControls.setEnabled(true);
+}
+
+OpenResult PortSelection::CommInitialise() {
+    if (comm_.isopen())
+        comm_.setIsopen(false);
+    comm_.setBuffersize(kBufferSize);
+    if (!comm_.setSettings(kLineSettings))
+        return {OpenFailure::BadSettings, {}, QStringLiteral("Invalid line settings \"%1\"").arg(kLineSettings)};
+    if (!comm_.isopen()) {
+        const OpenResult result = comm_.setIsopen(true);
+        if (!result.ok())
+            return result;
+        openDevice_ = result.device;
+    }
+    comm_.setInputlength(0);
+    comm_.setOncommreceivethreshold(0);
+    return {OpenFailure::None, openDevice_, {}};
+}
+
+void PortSelection::fail(const QString& detail) {
+    // The program's own change of the selection raises no choice, so this
+    // path closes the port and shows the message itself, once.
+    c_.ComboPort.setCurrentIndex(-1);
+    if (comm_.isopen())
+        comm_.setIsopen(false);
+    attention_.show(kPortNotAvailable, detail, [this] {
+        c_.ComboPort.setEnabled(true);
+        c_.FrameControls.setEnabled(true);
+    });
+}
+
+void PortSelection::onPortLost(const QString& reason) {
+    // The control has closed the port, so every later operation sends
+    // nothing; the user may choose again once the message is read.
+    fail(portLostDetail(comm_.commport(), openDevice_, reason));
+}
+
+void PortSelection::CommandIbuffCountClick() {
+    c_.TextBuffer.setText(QString::number(static_cast<qint16>(comm_.inputcount())));
+}
+
+void PortSelection::TextBufferDblClick() {
+    c_.TextBuffer.setText(QString());
+    comm_.setInputcount(0);
+}
+
+} // namespace veltrane

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "serialcontrol.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QComboBox;
+class QLineEdit;
+class QWidget;
+
+namespace veltrane {
+
+class Attention;
+
+inline const QString kPortNotAvailable = QStringLiteral("Selected Comm Port Not Available");
+
+// What a user needs to mend a port that would not open or went away, shown
+// beneath the message. `group` is the group that owns the device, when known.
+QString portFailureDetail(int port, const OpenResult& result, const QString& group);
+QString portLostDetail(int port, const QString& device, const QString& reason);
+
+// Choosing Comm1..Comm8 in the port list, setting the line up, and the two
+// buffer diagnostics beside the list.
+class PortSelection : public QObject {
+    Q_OBJECT
+
+public:
+    using DeviceOf = std::function<std::optional<QString>(int port)>;
+
+    struct Controls {
+        QComboBox& ComboPort;
+        QWidget& FrameControls;
+        QLineEdit& TextBuffer;
+    };
+
+    PortSelection(SerialControl& NETComm, Controls controls, Attention& attention, DeviceOf deviceOf,
+                  QObject* parent = nullptr);
+
+    // Fills the list with "Comm1".."Comm8", item data 1..8, nothing selected.
+    static void fillPortList(QComboBox& ComboPort);
+    // Puts each entry's device in its tooltip.
+    void refreshDevices();
+
+    // Runs when the user picks an entry, never when the program changes the
+    // selection, so a failed choice shows its message exactly once.
+    void ComboPortClick();
+    // Closes, sets the line up and opens; the first error ends it and is
+    // given to the caller.
+    OpenResult CommInitialise();
+    void CommandIbuffCountClick();
+    void TextBufferDblClick();
+
+private:
+    void fail(const QString& detail);
+    void onPortLost(const QString& reason);
+
+    SerialControl& comm_;
+    Controls c_;
+    Attention& attention_;
+    DeviceOf deviceOf_;
+    QString openDevice_;
+};
+
+} // namespace veltrane

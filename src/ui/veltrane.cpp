@@ -1,0 +1,305 @@
+#include "veltrane.h"
+
+#include "attention.h"
+#include "console.h"
+#include "controls.h"
+#include "datapanel.h"
+#include "layout.h"
+#include "netcomm.h"
+#include "picturebox.h"
+#include "portmap.h"
+#include "portselection.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace veltrane {
+
+namespace {
+
+using layout::px;
+using layout::Twips;
+
+template <typename W>
+W* place(W* widget, const char* name, Twips at) {
+    widget->setObjectName(QString::fromLatin1(name));
+    widget->setGeometry(px(at));
+    return widget;
+}
+
+// "Courier New" resolves through fontconfig to a metric-compatible
+// monospace; where it does not, any monospace will do.
+QFont courier(int pixelSize, bool bold = false) {
+    QFont font(QStringLiteral("Courier New"));
+    font.setStyleHint(QFont::Monospace);
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    return font;
+}
+
+QLineEdit* numberBox(QWidget* parent, const char* name, Twips at, const QString& text, int maxLength) {
+    auto* box = place(new QLineEdit(text, parent), name, at);
+    box->setAlignment(Qt::AlignCenter);
+    box->setMaxLength(maxLength);
+    box->setFont(courier(layout::kCourierLargePx));
+    return box;
+}
+
+QPushButton* button(QWidget* parent, const char* name, Twips at, const QString& caption) {
+    return place(new QPushButton(caption, parent), name, at);
+}
+
+QPushButton* graphicalButton(QWidget* parent, const char* name, Twips at, const QString& caption) {
+    return place(new GraphicalButton(caption, parent), name, at);
+}
+
+// A picture box: its outer rectangle's place from the table, its drawable
+// area the size of the canvas it shows, with the border around it.
+PictureBox* pictureBox(QWidget* parent, const char* name, Twips at) {
+    const QRect outer = px(at);
+    const int border = layout::kPictureBorder;
+    auto* box = new PictureBox(QSize(outer.width() - 2 * border, outer.height() - 2 * border), parent);
+    box->setObjectName(QString::fromLatin1(name));
+    box->move(outer.topLeft());
+    return box;
+}
+
+QString arrayName(const char* array, int index) {
+    return QStringLiteral("%1_%2").arg(QLatin1String(array)).arg(index);
+}
+
+} // namespace
+
+Veltrane::Veltrane(std::unique_ptr<SerialControl> comm, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      NETComm_(comm ? std::move(comm) : std::make_unique<NETComm>()),
+      attention_(std::make_unique<MessageBoxAttention>(this)) {
+    setObjectName(QStringLiteral("Veltrane"));
+    setWindowTitle(QStringLiteral("Veltrane v1.1"));
+    setFixedSize(layout::kClientWidth, layout::kClientHeight);
+    // The places were laid out for a narrow sans serif of 8.25 pt; one with
+    // Arial's widths keeps every caption inside its control.
+    QFont interfaceFont(QStringLiteral("Liberation Sans"));
+    interfaceFont.setStyleHint(QFont::SansSerif);
+    interfaceFont.setPixelSize(layout::kInterfacePx);
+    setFont(interfaceFont);
+
+    createControls();
+    setTabOrder();
+
+    portSelection_ = std::make_unique<PortSelection>(
+        *NETComm_, PortSelection::Controls{*ComboPort, *FrameControls, *TextBuffer}, *attention_,
+        [](int port) { return PortMap().device(port); });
+    PortSelection::fillPortList(*ComboPort);
+    portSelection_->refreshDevices();
+
+    console_ = std::make_unique<Console>(
+        *NETComm_,
+        ConsoleControls{
+            BoardControls{*TextReg, *TextBuff, *CommandScanOn, *CommandEcodeOn, *CommandScanFrameOn, TimerFrame,
+                          TimerUpdComm,
+                          [this](QWidget& box, const QString& message) { refuse(box, message); }},
+            *LabelTimer, *LabelNumFrame, *TextData, *CheckDetail, *FrameMotion, *FrameControl, LabelBitMotion,
+            LabelBitControl, *PictureTest, *PictureBoard, *LabelXY, *TextScaleImmage});
+    wire();
+    console_->Load();
+    ComboPort->setFocus();
+}
+
+Veltrane::~Veltrane() = default;
+
+void Veltrane::createControls() {
+    // TextData first, so that PictureBoard, created after it, lies above it.
+    TextData = place(new DataPanel(this), "TextData", layout::TextData);
+    TextData->setFont(courier(layout::kCourierSmallPx));
+
+    PictureBoard = pictureBox(this, "PictureBoard", layout::PictureBoard);
+    PictureBoard->hide();
+    LabelXY = place(new QLabel(QStringLiteral("X = 000000   Y = 000000"), PictureBoard), "LabelXY", layout::LabelXY);
+    // Its place is measured from the drawable area, inside the border.
+    LabelXY->move(LabelXY->pos() + QPoint(layout::kPictureBorder, layout::kPictureBorder));
+    LabelXY->setFont(courier(layout::kCourierSmallPx));
+    LabelXY->setAttribute(Qt::WA_TranslucentBackground);
+    LabelXY->setAutoFillBackground(false);
+
+    ComboPort = place(new PortList(this), "ComboPort", layout::ComboPort);
+    ComboPort->setEditable(false);
+
+    TextBuffer = place(new QLineEdit(this), "TextBuffer", layout::TextBuffer);
+    TextBuffer->setAlignment(Qt::AlignCenter);
+    TextBuffer->setReadOnly(true);
+
+    CommandIbuffCount = button(this, "CommandIbuffCount", layout::CommandIbuffCount, QString());
+
+    FrameControls = place(new QGroupBox(this), "FrameControls", layout::FrameControls);
+    FrameControls->setEnabled(false);
+    createControlPanel();
+
+    FrameMotion = place(new QGroupBox(QStringLiteral("Motion Register"), this), "FrameMotion", layout::FrameMotion);
+    FrameControl =
+        place(new QGroupBox(QStringLiteral("Control Register"), this), "FrameControl", layout::FrameControl);
+    createBitPanels();
+    FrameMotion->hide();
+    FrameControl->hide();
+
+    LabelTimer = place(new QLabel(this), "LabelTimer", layout::LabelTimer);
+    LabelTimer->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+
+    TimerFrame.setObjectName(QStringLiteral("TimerFrame"));
+    TimerFrame.setInterval(200);
+    TimerUpdComm.setObjectName(QStringLiteral("TimerUpdComm"));
+    TimerUpdComm.setInterval(50);
+}
+
+void Veltrane::createControlPanel() {
+    QWidget* panel = FrameControls;
+    CommandEcodeOn = graphicalButton(panel, "CommandEcodeOn", layout::CommandEcodeOn, QStringLiteral("Encoder On"));
+    CommandEcodeOff = button(panel, "CommandEcodeOff", layout::CommandEcodeOff, QStringLiteral("Encoder Off"));
+    CommandReadReg = graphicalButton(panel, "CommandReadReg", layout::CommandReadReg, QStringLiteral("Read SPI Reg"));
+    CommandWriteReg = button(panel, "CommandWriteReg", layout::CommandWriteReg, QStringLiteral("Write SPI Reg"));
+    TextReg = numberBox(panel, "TextReg", layout::TextReg, QStringLiteral("0"), 3);
+    place(new QLabel(QStringLiteral("Address"), panel), "Label1", layout::Label1);
+    TextBuff = numberBox(panel, "TextBuff", layout::TextBuff, QStringLiteral("0"), 3);
+    place(new QLabel(QStringLiteral("Data"), panel), "Label2", layout::Label2);
+    CommandSingleScan =
+        button(panel, "CommandSingleScan", layout::CommandSingleScan, QStringLiteral("Scan SPI Regs"));
+    CheckDetail = place(new QCheckBox(QStringLiteral("Scan Details"), panel), "CheckDetail", layout::CheckDetail);
+    CommandScanOn = graphicalButton(panel, "CommandScanOn", layout::CommandScanOn, QStringLiteral("Scan SPI On"));
+    CheckTrack = place(new QCheckBox(QStringLiteral("Graph Track"), panel), "CheckTrack", layout::CheckTrack);
+    CommandScanOff = button(panel, "CommandScanOff", layout::CommandScanOff, QStringLiteral("Scan SPI Off"));
+    CommandResetBoard = button(panel, "CommandResetBoard", layout::CommandResetBoard, QStringLiteral("Reset"));
+    TextScaleImmage = numberBox(panel, "TextScaleImmage", layout::TextScaleImmage, QStringLiteral("100"), 5);
+    place(new QLabel(QStringLiteral("x"), panel), "Label3", layout::Label3);
+    CommandFrame = button(panel, "CommandFrame", layout::CommandFrame, QStringLiteral("Frame"));
+    PictureTest = pictureBox(panel, "PictureTest", layout::PictureTest);
+    CommandScanFrameOn =
+        graphicalButton(panel, "CommandScanFrameOn", layout::CommandScanFrameOn, QStringLiteral("Scan Frame On"));
+    CommandScanFrameOff =
+        button(panel, "CommandScanFrameOff", layout::CommandScanFrameOff, QStringLiteral("Scan Frame Off"));
+    LabelNumFrame = place(new QLabel(panel), "LabelNumFrame", layout::LabelNumFrame);
+    LabelNumFrame->setAlignment(Qt::AlignCenter);
+
+    for (const auto& [name, line] : {std::pair{"Line1", layout::Line1}, std::pair{"Line2", layout::Line2},
+                                     std::pair{"Line3", layout::Line3}}) {
+        auto* control = new LineControl(line.x1 / layout::kTwipsPerPixel, line.x2 / layout::kTwipsPerPixel,
+                                        line.y / layout::kTwipsPerPixel, panel);
+        control->setObjectName(QString::fromLatin1(name));
+    }
+}
+
+void Veltrane::createBitPanels() {
+    const QFont meaning = courier(layout::kCourierSmallPx);
+    const QFont value = courier(layout::kCourierSmallPx, true);
+    QPalette darkBlue = palette();
+    darkBlue.setColor(QPalette::WindowText, QColor(0, 0, 128));
+
+    auto bitLabel = [&](QWidget* panel, const char* array, int i, int left, int width) {
+        auto* label = new QLabel(panel);
+        label->setObjectName(arrayName(array, i));
+        label->setGeometry(px({left, layout::bitRowTop(i), width, layout::kBitRowHeight}));
+        return label;
+    };
+
+    for (int i = 0; i < kBitCount; ++i) {
+        auto* toggle = new QPushButton(FrameControl);
+        toggle->setObjectName(arrayName("CommandChangeControl", i));
+        toggle->setGeometry(px({layout::kCommandChangeControlLeft, layout::bitRowTop(i), 255, 195}));
+        CommandChangeControl[i] = toggle;
+
+        LabelBitControl[i] = bitLabel(FrameControl, "LabelBitControl", i, layout::kLabelBitControlLeft, 135);
+        LabelControl[i] = bitLabel(FrameControl, "LabelControl", i, layout::kLabelControlLeft, 2055);
+        LabelBitMotion[i] = bitLabel(FrameMotion, "LabelBitMotion", i, layout::kLabelBitMotionLeft, 135);
+        LabelMotion[i] = bitLabel(FrameMotion, "LabelMotion", i, layout::kLabelMotionLeft, 2055);
+        for (QLabel* label : {LabelBitControl[i], LabelBitMotion[i]}) {
+            label->setFont(value);
+            label->setPalette(darkBlue);
+        }
+        LabelControl[i]->setFont(meaning);
+        LabelMotion[i]->setFont(meaning);
+    }
+    fillBitPanel(LabelBitMotion, LabelMotion, kMotionBits);
+    fillBitPanel(LabelBitControl, LabelControl, kConfigurationBits);
+    // A meaning can be wider than its place; the whole of it is a hover away.
+    for (QLabel* label : LabelMotion)
+        label->setToolTip(label->text());
+    for (QLabel* label : LabelControl)
+        label->setToolTip(label->text());
+}
+
+void Veltrane::setTabOrder() {
+    // The window's tab order, lowest place first; labels, frames and lines
+    // take no focus.
+    std::vector<QWidget*> order{ComboPort, TextData, TextBuffer};
+    order.insert(order.end(), CommandChangeControl.begin(), CommandChangeControl.end());
+    order.insert(order.end(), {CommandIbuffCount, CommandScanFrameOff, CommandScanFrameOn, CommandFrame,
+                               CheckDetail, CommandScanOff, CommandScanOn, CommandSingleScan, TextBuff, TextReg,
+                               CommandWriteReg, CommandReadReg, CommandEcodeOff, CommandEcodeOn, PictureTest,
+                               PictureBoard, CheckTrack, TextScaleImmage, CommandResetBoard});
+    for (QWidget* w : {static_cast<QWidget*>(PictureTest), static_cast<QWidget*>(PictureBoard)})
+        w->setFocusPolicy(Qt::TabFocus);
+    for (std::size_t i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
+}
+
+void Veltrane::wire() {
+    Console& c = *console_;
+    BoardOperations& ops = c.operations();
+    PortSelection& ports = *portSelection_;
+
+    connect(ComboPort, &QComboBox::activated, this, [&ports] { ports.ComboPortClick(); });
+    connect(ComboPort, &PortList::aboutToShowPopup, this, [&ports] { ports.refreshDevices(); });
+    connect(CommandIbuffCount, &QPushButton::clicked, this, [&ports] { ports.CommandIbuffCountClick(); });
+    onEvent(*TextBuffer, QEvent::MouseButtonDblClick, [&ports] { ports.TextBufferDblClick(); });
+
+    const std::pair<QPushButton*, void (BoardOperations::*)()> buttons[] = {
+        {CommandReadReg, &BoardOperations::CommandReadRegClick},
+        {CommandWriteReg, &BoardOperations::CommandWriteRegClick},
+        {CommandSingleScan, &BoardOperations::CommandSingleScanClick},
+        {CommandScanOn, &BoardOperations::CommandScanOnClick},
+        {CommandScanOff, &BoardOperations::CommandScanOffClick},
+        {CommandEcodeOn, &BoardOperations::CommandEcodeOnClick},
+        {CommandEcodeOff, &BoardOperations::CommandEcodeOffClick},
+        {CommandFrame, &BoardOperations::CommandFrameClick},
+        {CommandScanFrameOn, &BoardOperations::CommandScanFrameOnClick},
+        {CommandScanFrameOff, &BoardOperations::CommandScanFrameOffClick},
+    };
+    for (const auto& [control, handler] : buttons)
+        connect(control, &QPushButton::clicked, this, [&ops, handler = handler] { (ops.*handler)(); });
+    connect(&TimerFrame, &QTimer::timeout, this, [&ops] { ops.TimerFrameTimer(); });
+    connect(&TimerUpdComm, &QTimer::timeout, this, [&c] { c.TimerUpdCommTimer(); });
+
+    connect(CheckDetail, &QCheckBox::clicked, this, [&c] { c.CheckDetailClick(); });
+    for (int i = 0; i < kBitCount; ++i)
+        connect(CommandChangeControl[i], &QPushButton::clicked, this, [&c, i] { c.CommandChangeControlClick(i); });
+
+    TrackGraph& track = c.track();
+    connect(CheckTrack, &QCheckBox::clicked, this, [this, &track] { track.CheckTrackClick(CheckTrack->checkState()); });
+    connect(CommandResetBoard, &QPushButton::clicked, this, [&track] { track.CommandResetBoardClick(); });
+
+    onEvent(*LabelTimer, QEvent::MouseButtonRelease, [&c] { c.LabelTimerClick(); });
+    connect(TextData, &DataPanel::doubleClicked, this, [&c] { c.TextDataDblClick(); });
+}
+
+void Veltrane::refuse(QWidget& box, const QString& message) {
+    auto focus = [&box] {
+        box.activateWindow();
+        box.setFocus(Qt::OtherFocusReason);
+        if (auto* edit = qobject_cast<QLineEdit*>(&box))
+            edit->selectAll();
+    };
+    focus();
+    attention_->show(message, QString(), focus);
+}
+
+void Veltrane::closeEvent(QCloseEvent* event) {
+    // Closing is never cancelled; the board is told to stop streaming first.
+    console_->Unload();
+    event->accept();
+}
+
+} // namespace veltrane

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "bitpanels.h"
+#include "serialcontrol.h"
+
+#include <QTimer>
+#include <QWidget>
+
+#include <array>
+#include <memory>
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace veltrane {
+
+class Attention;
+class Console;
+class DataPanel;
+class PictureBox;
+class PortList;
+class PortSelection;
+
+// The console's one window. It creates the controls at their places, hands
+// them to the console core, and connects each control's event to its
+// handler; the behaviour lives in core and below.
+class Veltrane : public QWidget {
+    Q_OBJECT
+
+public:
+    // With no serial control given, the window uses the real serial port.
+    explicit Veltrane(std::unique_ptr<SerialControl> comm = nullptr, QWidget* parent = nullptr);
+    ~Veltrane() override;
+
+    Console& console() { return *console_; }
+    SerialControl& comm() { return *NETComm_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void createControls();
+    void createControlPanel();
+    void createBitPanels();
+    void setTabOrder();
+    void wire();
+    void refuse(QWidget& box, const QString& message);
+
+    std::unique_ptr<SerialControl> NETComm_;
+    std::unique_ptr<Attention> attention_;
+
+    // On the window.
+    PortList* ComboPort = nullptr;
+    QGroupBox* FrameControls = nullptr;
+    QLineEdit* TextBuffer = nullptr;
+    QPushButton* CommandIbuffCount = nullptr;
+    QGroupBox* FrameControl = nullptr;
+    QGroupBox* FrameMotion = nullptr;
+    DataPanel* TextData = nullptr;
+    PictureBox* PictureBoard = nullptr;
+    QLabel* LabelXY = nullptr;
+    QLabel* LabelTimer = nullptr;
+    QTimer TimerFrame;
+    QTimer TimerUpdComm;
+
+    // In FrameControls.
+    QPushButton* CommandEcodeOn = nullptr;
+    QPushButton* CommandEcodeOff = nullptr;
+    QPushButton* CommandReadReg = nullptr;
+    QPushButton* CommandWriteReg = nullptr;
+    QLineEdit* TextReg = nullptr;
+    QLineEdit* TextBuff = nullptr;
+    QPushButton* CommandSingleScan = nullptr;
+    QCheckBox* CheckDetail = nullptr;
+    QPushButton* CommandScanOn = nullptr;
+    QCheckBox* CheckTrack = nullptr;
+    QPushButton* CommandScanOff = nullptr;
+    QPushButton* CommandResetBoard = nullptr;
+    QLineEdit* TextScaleImmage = nullptr;
+    QPushButton* CommandFrame = nullptr;
+    PictureBox* PictureTest = nullptr;
+    QPushButton* CommandScanFrameOn = nullptr;
+    QPushButton* CommandScanFrameOff = nullptr;
+    QLabel* LabelNumFrame = nullptr;
+
+    // The bit panels' control arrays.
+    std::array<QPushButton*, kBitCount> CommandChangeControl{};
+    BitLabels LabelBitControl{};
+    BitLabels LabelControl{};
+    BitLabels LabelBitMotion{};
+    BitLabels LabelMotion{};
+
+    std::unique_ptr<PortSelection> portSelection_;
+    std::unique_ptr<Console> console_;
+};
+
+} // namespace veltrane

@@ -1,0 +1,110 @@
+#pragma once
+
+// The real console window on a real X server with the real serial control,
+// for tests that go through the kernel's tty layer to a peer: the scripted
+// PtyPeer or the board simulator.
+
+#include "console.h"
+#include "datapanel.h"
+#include "picturebox.h"
+#include "veltrane.h"
+#include "wait.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QScreen>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace veltrane::test {
+
+inline QList<QMessageBox*> shownMessageBoxes() {
+    QList<QMessageBox*> boxes;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
+            boxes << box;
+    return boxes;
+}
+
+class ConsoleWindow {
+public:
+    // Comm<N> is mapped to each given device, in order, from Comm1.
+    explicit ConsoleWindow(const QStringList& devices = {}) {
+        for (int n = 1; n <= 8; ++n)
+            qunsetenv(QStringLiteral("VELTRANE_COMM%1").arg(n).toLatin1().constData());
+        for (int i = 0; i < devices.size(); ++i)
+            qputenv(QStringLiteral("VELTRANE_COMM%1").arg(i + 1).toLatin1().constData(), devices[i].toLocal8Bit());
+        window = std::make_unique<Veltrane>();
+        window->show();
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+    ~ConsoleWindow() {
+        for (QMessageBox* box : shownMessageBoxes())
+            box->done(QMessageBox::Ok);
+    }
+
+    template <typename W = QWidget>
+    W* control(const QString& name) const {
+        W* w = window->findChild<W*>(name);
+        EXPECT_NE(w, nullptr) << name.toStdString();
+        return w;
+    }
+    QString text(const QString& name) const {
+        if (auto* label = window->findChild<QLabel*>(name))
+            return label->text();
+        if (auto* box = window->findChild<QLineEdit*>(name))
+            return box->text();
+        return control<DataPanel>(name)->text();
+    }
+    void setText(const QString& name, const QString& text) { control<QLineEdit>(name)->setText(text); }
+    void click(const QString& name) { QTest::mouseClick(control<QAbstractButton>(name), Qt::LeftButton); }
+
+    // The user picks Comm<index + 1>; true when the port opened.
+    bool choose(int index) {
+        auto* combo = control<QComboBox>("ComboPort");
+        combo->setCurrentIndex(index);
+        emit combo->activated(index);
+        return window->comm().isopen();
+    }
+
+    // Waits for the one message box, checks it is the only one and closes it;
+    // gives its text and detail.
+    std::pair<QString, QString> dismissMessage() {
+        if (!waitFor([] { return !shownMessageBoxes().isEmpty(); }))
+            return {};
+        settle(30);
+        const QList<QMessageBox*> boxes = shownMessageBoxes();
+        EXPECT_EQ(boxes.size(), 1);
+        QMessageBox* box = boxes.first();
+        const std::pair<QString, QString> said{box->text(), box->informativeText()};
+        EXPECT_EQ(box->windowTitle(), "Attention!");
+        EXPECT_EQ(box->icon(), QMessageBox::Information);
+        box->button(QMessageBox::Ok)->click();
+        waitFor([] { return shownMessageBoxes().isEmpty(); });
+        return said;
+    }
+
+    // What the screen shows in a picture box's drawable area.
+    QImage screenPicture(const QString& name) {
+        auto* box = control<PictureBox>(name);
+        const QRect area = box->contentsRect();
+        settle(50); // let the repaint reach the X server
+        const QPoint at = box->mapTo(window.get(), area.topLeft());
+        return window->screen()
+            ->grabWindow(window->winId(), at.x(), at.y(), area.width(), area.height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    }
+
+    Console& console() { return window->console(); }
+
+    std::unique_ptr<Veltrane> window;
+};
+
+} // namespace veltrane::test

@@ -1,0 +1,273 @@
+// The window as a user first meets it: every control in its place with its
+// caption, size limits and start-up state, and the window's own handlers.
+#include "console.h"
+#include "datapanel.h"
+#include "fakecomm.h"
+#include "layout.h"
+#include "picturebox.h"
+#include "veltrane.h"
+#include "wait.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace veltrane;
+using veltrane::test::FakeComm;
+using veltrane::test::waitFor;
+
+namespace {
+
+class WindowTest : public ::testing::Test {
+protected:
+    WindowTest() {
+        auto fake = std::make_unique<FakeComm>();
+        comm = fake.get();
+        window = std::make_unique<Veltrane>(std::move(fake));
+    }
+
+    template <typename W = QWidget>
+    W* control(const QString& name) {
+        W* w = window->findChild<W*>(name);
+        EXPECT_NE(w, nullptr) << name.toStdString();
+        return w;
+    }
+
+    FakeComm* comm = nullptr;
+    std::unique_ptr<Veltrane> window;
+};
+
+} // namespace
+
+TEST_F(WindowTest, IsAFixedSizeWindowWithItsCaption) {
+    EXPECT_EQ(window->windowTitle(), "Veltrane v1.1");
+    EXPECT_EQ(window->size(), QSize(630, 486));
+    EXPECT_EQ(window->minimumSize(), QSize(630, 486));
+    EXPECT_EQ(window->maximumSize(), QSize(630, 486));
+    const Qt::WindowFlags flags = window->windowFlags();
+    EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+}
+
+TEST_F(WindowTest, ControlsStandAtTheirPlaces) {
+    using namespace layout;
+    const std::pair<const char*, Twips> places[] = {
+        {"ComboPort", ComboPort},
+        {"FrameControls", FrameControls},
+        {"TextBuffer", TextBuffer},
+        {"CommandIbuffCount", CommandIbuffCount},
+        {"FrameControl", FrameControl},
+        {"FrameMotion", FrameMotion},
+        {"PictureBoard", PictureBoard},
+        {"TextData", TextData},
+        {"LabelTimer", LabelTimer},
+        {"CommandEcodeOn", CommandEcodeOn},
+        {"CommandEcodeOff", CommandEcodeOff},
+        {"CommandReadReg", CommandReadReg},
+        {"CommandWriteReg", CommandWriteReg},
+        {"TextReg", TextReg},
+        {"Label1", Label1},
+        {"TextBuff", TextBuff},
+        {"Label2", Label2},
+        {"CommandSingleScan", CommandSingleScan},
+        {"CheckDetail", CheckDetail},
+        {"CommandScanOn", CommandScanOn},
+        {"CheckTrack", CheckTrack},
+        {"CommandScanOff", CommandScanOff},
+        {"CommandResetBoard", CommandResetBoard},
+        {"TextScaleImmage", TextScaleImmage},
+        {"Label3", Label3},
+        {"CommandFrame", CommandFrame},
+        {"PictureTest", PictureTest},
+        {"CommandScanFrameOn", CommandScanFrameOn},
+        {"CommandScanFrameOff", CommandScanFrameOff},
+        {"LabelNumFrame", LabelNumFrame},
+    };
+    for (const auto& [name, twips] : places) {
+        QWidget* w = control(name);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->geometry(), px(twips)) << name;
+    }
+    // Pixel figures as the layout gives them, for a few controls.
+    EXPECT_EQ(control("ComboPort")->geometry(), QRect(392, 12, 105, 21));
+    EXPECT_EQ(control("PictureBoard")->geometry(), QRect(8, 12, 369, 275));
+    EXPECT_EQ(control("TextData")->geometry(), QRect(8, 12, 369, 273));
+    EXPECT_EQ(control("PictureTest")->geometry(), QRect(8, 308, 68, 68));
+    // The label in the graph is placed from the drawable area's corner.
+    EXPECT_EQ(control("LabelXY")->geometry(), QRect(8 + 2, 256 + 2, 201, 13));
+}
+
+TEST_F(WindowTest, BitPanelRowsStandTopToBottomFromBit0) {
+    for (int i = 0; i < 8; ++i) {
+        const int top = (240 + 240 * i) / 15;
+        EXPECT_EQ(control(QStringLiteral("CommandChangeControl_%1").arg(i))->geometry(), QRect(8, top, 17, 13));
+        EXPECT_EQ(control(QStringLiteral("LabelBitControl_%1").arg(i))->geometry(), QRect(32, top, 9, 17));
+        EXPECT_EQ(control(QStringLiteral("LabelControl_%1").arg(i))->geometry(), QRect(48, top, 137, 17));
+        EXPECT_EQ(control(QStringLiteral("LabelBitMotion_%1").arg(i))->geometry(), QRect(8, top, 9, 17));
+        EXPECT_EQ(control(QStringLiteral("LabelMotion_%1").arg(i))->geometry(), QRect(24, top, 137, 17));
+        EXPECT_EQ(control(QStringLiteral("CommandChangeControl_%1").arg(i))->parentWidget()->objectName(),
+                  "FrameControl");
+        EXPECT_EQ(control(QStringLiteral("LabelBitMotion_%1").arg(i))->parentWidget()->objectName(), "FrameMotion");
+    }
+    EXPECT_EQ(control<QLabel>("LabelMotion_0")->text(), "Bit0 - Resolution (0=400, 1=800)");
+    EXPECT_EQ(control<QLabel>("LabelMotion_7")->text(), "Bit7 - Motion");
+    EXPECT_EQ(control<QLabel>("LabelControl_0")->text(), "Bit0 - SleepMode");
+    EXPECT_EQ(control<QLabel>("LabelControl_6")->text(), "Bit6 - Led Mode");
+    const QPalette blue = control<QLabel>("LabelBitControl_3")->palette();
+    EXPECT_EQ(blue.color(QPalette::WindowText), QColor(0, 0, 128));
+    EXPECT_TRUE(control<QLabel>("LabelBitMotion_3")->font().bold());
+}
+
+TEST_F(WindowTest, PictureBoxesDrawExactlyTheirCanvasesAndTheGraphCoversTheDataPanel) {
+    EXPECT_EQ(control<PictureBox>("PictureTest")->drawableSize(), QSize(64, 64));
+    EXPECT_EQ(control<PictureBox>("PictureTest")->contentsRect().size(), QSize(64, 64));
+    EXPECT_EQ(control<PictureBox>("PictureBoard")->drawableSize(), QSize(365, 271));
+    EXPECT_EQ(control<PictureBox>("PictureBoard")->contentsRect().size(), QSize(365, 271));
+
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QWidget* board = control("PictureBoard");
+    QWidget* data = control("TextData");
+    board->show();
+    for (const QPoint p : {data->geometry().topLeft(), data->geometry().bottomRight(), data->geometry().center()}) {
+        QWidget* top = window->childAt(p);
+        ASSERT_NE(top, nullptr);
+        EXPECT_TRUE(top == board || board->isAncestorOf(top)) << p.x() << "," << p.y();
+    }
+}
+
+TEST_F(WindowTest, StartsAsAUserExpects) {
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    EXPECT_EQ(QApplication::focusWidget(), control("ComboPort"));
+
+    auto* combo = control<QComboBox>("ComboPort");
+    EXPECT_EQ(combo->currentIndex(), -1);
+    EXPECT_TRUE(combo->isEnabled());
+    ASSERT_EQ(combo->count(), 8);
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(combo->itemText(i), QStringLiteral("Comm%1").arg(i + 1));
+        EXPECT_EQ(combo->itemData(i).toInt(), i + 1);
+    }
+    EXPECT_FALSE(combo->isEditable());
+    EXPECT_FALSE(control("FrameControls")->isEnabled());
+    EXPECT_FALSE(control("CommandReadReg")->isEnabled()) << "everything in the panel ignores the user";
+    EXPECT_TRUE(control("FrameMotion")->isHidden());
+    EXPECT_TRUE(control("FrameControl")->isHidden());
+    EXPECT_TRUE(control("PictureBoard")->isHidden());
+    EXPECT_FALSE(control<QCheckBox>("CheckDetail")->isChecked());
+    EXPECT_FALSE(control<QCheckBox>("CheckTrack")->isChecked());
+    EXPECT_EQ(control<QLineEdit>("TextReg")->text(), "0");
+    EXPECT_EQ(control<QLineEdit>("TextBuff")->text(), "0");
+    EXPECT_EQ(control<QLineEdit>("TextScaleImmage")->text(), "100");
+    EXPECT_EQ(control<QLabel>("LabelTimer")->text(), "");
+    EXPECT_EQ(control<QLabel>("LabelNumFrame")->text(), "");
+    EXPECT_EQ(control<QLineEdit>("TextBuffer")->text(), "");
+    EXPECT_EQ(control<DataPanel>("TextData")->text(), "");
+    EXPECT_EQ(control<QLabel>("LabelXY")->text(), "X = 000000   Y = 000000");
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(control<QLabel>(QStringLiteral("LabelBitMotion_%1").arg(i))->text(), "0");
+        EXPECT_EQ(control<QLabel>(QStringLiteral("LabelBitControl_%1").arg(i))->text(), "0");
+    }
+    EXPECT_FALSE(comm->isopen());
+    const ConsoleState& s = window->console().state();
+    EXPECT_FALSE(s.ScanActive);
+    EXPECT_FALSE(s.ScanContinuous);
+    EXPECT_FALSE(s.FramePending);
+    EXPECT_EQ(s.FrameCount, 0);
+    EXPECT_EQ(s.NormalBackColor, control<QPushButton>("CommandEcodeOn")->palette().color(QPalette::Button));
+}
+
+TEST_F(WindowTest, CaptionsAndLimitsOfTheControlPanel) {
+    const std::pair<const char*, const char*> captions[] = {
+        {"CommandEcodeOn", "Encoder On"},          {"CommandEcodeOff", "Encoder Off"},
+        {"CommandReadReg", "Read SPI Reg"},        {"CommandWriteReg", "Write SPI Reg"},
+        {"CommandSingleScan", "Scan SPI Regs"},    {"CommandScanOn", "Scan SPI On"},
+        {"CommandScanOff", "Scan SPI Off"},        {"CommandResetBoard", "Reset"},
+        {"CommandFrame", "Frame"},                 {"CommandScanFrameOn", "Scan Frame On"},
+        {"CommandScanFrameOff", "Scan Frame Off"}, {"CommandIbuffCount", ""},
+    };
+    for (const auto& [name, caption] : captions)
+        EXPECT_EQ(control<QPushButton>(name)->text(), caption) << name;
+    EXPECT_EQ(control<QCheckBox>("CheckDetail")->text(), "Scan Details");
+    EXPECT_EQ(control<QCheckBox>("CheckTrack")->text(), "Graph Track");
+    EXPECT_EQ(control<QLabel>("Label1")->text(), "Address");
+    EXPECT_EQ(control<QLabel>("Label2")->text(), "Data");
+    EXPECT_EQ(control<QLabel>("Label3")->text(), "x");
+    EXPECT_EQ(control<QGroupBox>("FrameMotion")->title(), "Motion Register");
+    EXPECT_EQ(control<QGroupBox>("FrameControl")->title(), "Control Register");
+
+    for (const auto& [name, limit] : {std::pair{"TextReg", 3}, std::pair{"TextBuff", 3}, std::pair{"TextScaleImmage", 5}}) {
+        auto* box = control<QLineEdit>(name);
+        EXPECT_EQ(box->maxLength(), limit) << name;
+        EXPECT_EQ(box->alignment() & Qt::AlignHCenter, Qt::AlignHCenter) << name;
+        box->setText("123456789");
+        EXPECT_EQ(box->text().size(), limit) << name;
+    }
+    EXPECT_EQ(control<QLineEdit>("TextBuffer")->alignment() & Qt::AlignHCenter, Qt::AlignHCenter);
+}
+
+TEST_F(WindowTest, TheDataPanelAndBitLabelsUseAFixedPitchFont) {
+    for (const char* name : {"TextData", "LabelBitMotion_0", "LabelControl_0", "LabelXY", "TextReg"}) {
+        const QFontInfo info(control(name)->font());
+        EXPECT_TRUE(info.fixedPitch()) << name << " got " << info.family().toStdString();
+    }
+    EXPECT_EQ(control("TextData")->font().pixelSize(), 11);
+    EXPECT_EQ(control("TextReg")->font().pixelSize(), 13);
+}
+
+TEST_F(WindowTest, TextBoxesTheUserCannotTypeIntoStillSelectAndCopy) {
+    auto* buffer = control<QLineEdit>("TextBuffer");
+    auto* data = control<DataPanel>("TextData");
+    EXPECT_TRUE(buffer->isReadOnly());
+    EXPECT_TRUE(data->isReadOnly());
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    buffer->setText("12");
+    buffer->setFocus();
+    QTest::keyClicks(buffer, "99");
+    EXPECT_EQ(buffer->text(), "12");
+    buffer->selectAll();
+    EXPECT_EQ(buffer->selectedText(), "12");
+    data->setFocus();
+    QTest::keyClicks(data->viewport(), "typed");
+    EXPECT_EQ(data->text(), "");
+    EXPECT_TRUE(data->textInteractionFlags() & Qt::TextSelectableByMouse);
+}
+
+TEST_F(WindowTest, AClickOnTheTimerLineEmptiesIt) {
+    auto* label = control<QLabel>("LabelTimer");
+    label->setText("Operation Time = 3 ms");
+    QTest::mouseClick(label, Qt::LeftButton);
+    EXPECT_EQ(label->text(), "");
+    QTest::mouseClick(label, Qt::LeftButton);
+    EXPECT_EQ(label->text(), "");
+}
+
+TEST_F(WindowTest, ADoubleClickOnTheDataPanelEmptiesItButKeepsTheUnfinishedEncoderLine) {
+    auto* data = control<DataPanel>("TextData");
+    ASSERT_TRUE(comm->setIsopen(true).ok());
+    window->console().operations().CommandEcodeOnClick();
+    comm->feed("first\nhalf a li");
+    ASSERT_TRUE(waitFor([&] {
+        window->console().TimerUpdCommTimer();
+        return data->text() == "first\n";
+    }));
+    QTest::mouseDClick(data->viewport(), Qt::LeftButton);
+    EXPECT_EQ(data->text(), "");
+    EXPECT_EQ(window->console().LineCarry(), "half a li");
+    comm->feed("ne\n");
+    ASSERT_TRUE(waitFor([&] {
+        window->console().TimerUpdCommTimer();
+        return data->text() == "half a line\n";
+    }));
+}
