@@ -4,7 +4,11 @@ BUILD ?= build
 GENERATOR ?= Ninja
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run test bench clean format check-format
+# Further checks that `make test` runs after the test suite; the fragments
+# in mk/ add theirs.
+TEST_EXTRA :=
+
+.PHONY: all deps configure build run test test-suite clean format check-format
 
 all: build
 
@@ -22,14 +26,18 @@ build: configure
 run: build
 	./scripts/run-console $(BUILD)
 
-test: build
+test-suite: build
 	ctest --test-dir $(BUILD) --output-on-failure --timeout 300 -j2
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) build-*
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 check-format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
+
+-include mk/*.mk
+
+test: test-suite $(TEST_EXTRA)
