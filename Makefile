@@ -23,7 +23,8 @@ configure: deps $(BUILD)/build.ninja
 build: configure
 	cmake --build $(BUILD)
 
-run: build
+run: configure
+	cmake --build $(BUILD) --target veltrane veltrane-board
 	./scripts/run-console $(BUILD)
 
 test-suite: build
