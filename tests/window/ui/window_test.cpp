@@ -271,3 +271,29 @@ TEST_F(WindowTest, ADoubleClickOnTheDataPanelEmptiesItButKeepsTheUnfinishedEncod
         return data->text() == "half a line\n";
     }));
 }
+
+TEST_F(WindowTest, ADoubleClickOnTheGraphLeavesTheDataPanelAlone) {
+    auto* data = control<DataPanel>("TextData");
+    data->replace("report\r\n");
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    control<QCheckBox>("CheckTrack")->setEnabled(true);
+    window->findChild<QWidget*>("FrameControls")->setEnabled(true);
+    QTest::mouseClick(control<QCheckBox>("CheckTrack"), Qt::LeftButton);
+    ASSERT_FALSE(control("PictureBoard")->isHidden());
+    QTest::mouseDClick(control("PictureBoard"), Qt::LeftButton, {}, QPoint(100, 100));
+    EXPECT_EQ(data->text(), "report\r\n");
+}
+
+TEST(PortList, EachEntryShowsItsDeviceAsATooltip) {
+    qputenv("VELTRANE_COMM3", "/dev/ttyUSB9");
+    qputenv("VELTRANE_COMM8", "/tmp/board");
+    Veltrane window(std::make_unique<FakeComm>());
+    qunsetenv("VELTRANE_COMM3");
+    qunsetenv("VELTRANE_COMM8");
+    auto* combo = window.findChild<QComboBox*>("ComboPort");
+    EXPECT_EQ(combo->itemData(2, Qt::ToolTipRole).toString(), "/dev/ttyUSB9");
+    EXPECT_EQ(combo->itemData(7, Qt::ToolTipRole).toString(), "/tmp/board");
+    for (int i : {0, 1, 3, 4, 5, 6})
+        EXPECT_FALSE(combo->itemData(i, Qt::ToolTipRole).toString().isEmpty()) << i;
+}
