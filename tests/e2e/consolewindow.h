@@ -5,6 +5,7 @@
 // PtyPeer or the board simulator.
 
 #include "console.h"
+#include "wirebytes.h"
 #include "datapanel.h"
 #include "picturebox.h"
 #include "veltrane.h"
@@ -23,13 +24,6 @@
 
 namespace veltrane::test {
 
-inline QList<QMessageBox*> shownMessageBoxes() {
-    QList<QMessageBox*> boxes;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
-            boxes << box;
-    return boxes;
-}
 
 class ConsoleWindow {
 public:

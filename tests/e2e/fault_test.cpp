@@ -4,6 +4,7 @@
 // the console keeps running, reads nothing past a block, and keeps what it
 // can.
 #include "boardsim.h"
+#include "wirebytes.h"
 #include "consolewindow.h"
 #include "netcomm.h"
 #include "ptypeer.h"
@@ -16,16 +17,6 @@
 using namespace veltrane;
 using namespace veltrane::test;
 
-namespace {
-
-QByteArray bytes(std::initializer_list<int> values) {
-    QByteArray out;
-    for (int v : values)
-        out.append(static_cast<char>(v));
-    return out;
-}
-
-} // namespace
 
 TEST(Faults, APendingFrameThatNeverComesIsGivenUpByTheNextClick) {
     PtyPeer peer;

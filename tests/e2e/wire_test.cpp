@@ -2,6 +2,7 @@
 // scripted peer at the board's end of a pseudo-terminal: bytes on the wire,
 // port selection, and what the window shows of the replies.
 #include "consolewindow.h"
+#include "wirebytes.h"
 #include "ptypeer.h"
 
 #include <QCheckBox>
@@ -13,19 +14,7 @@ using namespace veltrane::test;
 
 namespace {
 
-QByteArray bytes(std::initializer_list<int> values) {
-    QByteArray out;
-    for (int v : values)
-        out.append(static_cast<char>(v));
-    return out;
-}
 
-QByteArray record(std::initializer_list<std::pair<int, int>> set) {
-    QByteArray r(15, '\0');
-    for (const auto& [index, value] : set)
-        r[index] = static_cast<char>(value);
-    return r;
-}
 
 class OnPty : public ::testing::Test {
 protected:
@@ -130,7 +119,7 @@ TEST_F(OnPty, ASingleValueAnswersAReadAndTheTimeIsShown) {
 
 TEST_F(OnPty, TheScanReportIsReadBackFromThePanel) {
     wireOf([&] { console.click("CommandSingleScan"); }, 5);
-    peer.write(record({{2, 128}, {3, 253}, {4, 3}}));
+    peer.write(scanRecord({{2, 128}, {3, 253}, {4, 3}}));
     waitForTime();
     const QStringList lines = console.text("TextData").split("\r\n");
     ASSERT_EQ(lines.size(), 16) << "fifteen lines, each ending CR LF";
@@ -149,7 +138,7 @@ TEST_F(OnPty, TheScanReportIsReadBackFromThePanel) {
     console.click("CheckDetail");
     wireOf([&] { console.click("CommandSingleScan"); }, 5);
     console.control<QLabel>("LabelTimer")->clear();
-    peer.write(record({{2, 0x81}, {8, 0x10}}));
+    peer.write(scanRecord({{2, 0x81}, {8, 0x10}}));
     waitForTime();
     EXPECT_FALSE(console.console().state().ScanActive) << "details: a single scan ends";
     for (int i = 0; i < 8; ++i) {
@@ -249,7 +238,7 @@ TEST_F(OnPty, TheEncoderWorkedExampleReadBackFromThePanel) {
 
     // A scan report replaces the lines; a later run puts its lines in front.
     wireOf([&] { console.click("CommandSingleScan"); }, 5);
-    peer.write(record({}));
+    peer.write(scanRecord({}));
     ASSERT_TRUE(waitFor([&] { return console.text("TextData").startsWith("Product_ID"); }));
     EXPECT_EQ(console.text("TextData").count("\r\n"), 15);
     wireOf([&] { console.click("CommandEcodeOn"); }, 4);

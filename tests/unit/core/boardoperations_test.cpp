@@ -2,6 +2,7 @@
 // flags the dispatcher will read, the receive set-up, the timers and the
 // button colours. Each row runs with the port open and again with it closed.
 #include "boardoperations.h"
+#include "wirebytes.h"
 #include "commandbytes.h"
 #include "fakecomm.h"
 #include "wait.h"
@@ -15,7 +16,10 @@
 #include <optional>
 
 using namespace veltrane;
+using veltrane::test::bytes;
 using veltrane::test::FakeComm;
+using veltrane::test::scanRecord;
+using veltrane::test::shownMessageBoxes;
 using veltrane::test::settle;
 
 namespace {
@@ -45,12 +49,6 @@ struct Rig {
     bool red(const QPushButton& b) const { return backColor(b) == kHighlight; }
 };
 
-QByteArray bytes(std::initializer_list<int> values) {
-    QByteArray out;
-    for (int v : values)
-        out.append(static_cast<char>(v));
-    return out;
-}
 
 struct Flags {
     bool ScanActive, ScanContinuous, FramePending;

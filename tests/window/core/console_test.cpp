@@ -2,6 +2,7 @@
 // line: the receive dispatcher's three paths, start-up and shut-down, the
 // scan path with its panels and track, and the bit toggle.
 #include "console.h"
+#include "wirebytes.h"
 #include "datapanel.h"
 #include "fakecomm.h"
 #include "picturebox.h"
@@ -17,25 +18,16 @@
 #include <gtest/gtest.h>
 
 using namespace veltrane;
+using veltrane::test::bytes;
 using veltrane::test::FakeComm;
+using veltrane::test::scanRecord;
+using veltrane::test::shownMessageBoxes;
 using veltrane::test::settle;
 using veltrane::test::waitFor;
 
 namespace {
 
-QByteArray bytes(std::initializer_list<int> values) {
-    QByteArray out;
-    for (int v : values)
-        out.append(static_cast<char>(v));
-    return out;
-}
 
-QByteArray record(std::initializer_list<std::pair<int, int>> set) {
-    QByteArray r(15, '\0');
-    for (const auto& [index, value] : set)
-        r[index] = static_cast<char>(value);
-    return r;
-}
 
 class ConsoleTest : public ::testing::Test {
 protected:
@@ -158,7 +150,7 @@ TEST_F(ConsoleTest, AShortBlockOnTheScanPathIsDroppedWhole) {
 
 TEST_F(ConsoleTest, AScanShowsTheFifteenLineReportAndMovesTheTrack) {
     click("CommandSingleScan");
-    reply(record({{2, 128}, {3, 253}, {4, 3}}));
+    reply(scanRecord({{2, 128}, {3, 253}, {4, 3}}));
     EXPECT_EQ(text("TextData"), kEdgeCaseReport);
     EXPECT_EQ(console().track().PosX(), -3);
     EXPECT_EQ(console().track().PosY(), 3);
@@ -171,7 +163,7 @@ TEST_F(ConsoleTest, ScanDetailsFillTheBitPanelsAndEndASingleScan) {
     EXPECT_FALSE(control("FrameMotion")->isHidden());
     EXPECT_FALSE(control("FrameControl")->isHidden());
     click("CommandSingleScan");
-    reply(record({{2, 0x81}, {8, 0x10}}));
+    reply(scanRecord({{2, 0x81}, {8, 0x10}}));
     for (int i = 0; i < 8; ++i) {
         EXPECT_EQ(text(QStringLiteral("LabelBitMotion_%1").arg(i).toLatin1()), (i == 0 || i == 7) ? "1" : "0") << i;
         EXPECT_EQ(text(QStringLiteral("LabelBitControl_%1").arg(i).toLatin1()), i == 4 ? "1" : "0") << i;
@@ -181,7 +173,7 @@ TEST_F(ConsoleTest, ScanDetailsFillTheBitPanelsAndEndASingleScan) {
     // During continuous scanning ScanActive stays, and every record is shown.
     click("CommandScanOn");
     for (int n = 1; n <= 3; ++n) {
-        reply(record({{3, 1}}));
+        reply(scanRecord({{3, 1}}));
         EXPECT_TRUE(console().state().ScanActive);
     }
     EXPECT_EQ(console().track().PosX(), 3);
@@ -189,7 +181,7 @@ TEST_F(ConsoleTest, ScanDetailsFillTheBitPanelsAndEndASingleScan) {
     // Unchecked: the panels hide and keep their last values.
     click("CheckDetail");
     EXPECT_TRUE(control("FrameMotion")->isHidden());
-    reply(record({{2, 0xFF}}));
+    reply(scanRecord({{2, 0xFF}}));
     EXPECT_EQ(text("LabelBitMotion_1"), "0");
 }
 
@@ -197,7 +189,7 @@ TEST_F(ConsoleTest, RecordsThatComeTogetherAreEachShown) {
     click("CommandScanOn");
     QByteArray three;
     for (int n = 1; n <= 3; ++n)
-        three += record({{3, 1}, {4, 0xFF}});
+        three += scanRecord({{3, 1}, {4, 0xFF}});
     comm->feed(three);
     ASSERT_TRUE(waitFor([&] { return console().track().PosX() == 3; }));
     EXPECT_EQ(console().track().PosY(), -3);
@@ -207,7 +199,7 @@ TEST_F(ConsoleTest, WithTheGraphShownEveryScanIsPlotted) {
     click("CheckTrack");
     EXPECT_FALSE(control("PictureBoard")->isHidden());
     click("CommandSingleScan");
-    reply(record({{3, 0x7F}, {4, 0x80}}));
+    reply(scanRecord({{3, 0x7F}, {4, 0x80}}));
     EXPECT_EQ(text("LabelXY"), "X = 000127   Y = -000128");
 }
 
@@ -235,7 +227,7 @@ TEST_F(ConsoleTest, AToggleDuringContinuousScanningStopsItAndIsAnsweredByOneScan
     EXPECT_FALSE(console().state().ScanContinuous);
     EXPECT_EQ(control<QPushButton>("CommandScanOn")->palette().color(QPalette::Button),
               console().state().NormalBackColor);
-    reply(record({{8, 0x01}}));
+    reply(scanRecord({{8, 0x01}}));
     EXPECT_FALSE(console().state().ScanActive) << "the one scan has been answered";
     EXPECT_EQ(text("LabelBitControl_0"), "1");
 }
@@ -260,7 +252,7 @@ TEST_F(ConsoleTest, TheEncoderPollShowsCompletedLinesNewestFirst) {
     EXPECT_EQ(console().LineCarry(), "C");
     // A scan report replaces the lines; a later run puts its lines in front.
     click("CommandSingleScan");
-    reply(record({}));
+    reply(scanRecord({}));
     EXPECT_TRUE(text("TextData").startsWith("Product_ID"));
     click("CommandEcodeOn");
     comm->feed("D\n");

@@ -1,6 +1,7 @@
 // Choosing a port in the real window: success, failure with exactly one
 // message, and a port that goes away while open.
 #include "console.h"
+#include "wirebytes.h"
 #include "fakecomm.h"
 #include "portselection.h"
 #include "veltrane.h"
@@ -15,19 +16,15 @@
 #include <gtest/gtest.h>
 
 using namespace veltrane;
+using veltrane::test::bytes;
 using veltrane::test::FakeComm;
+using veltrane::test::scanRecord;
+using veltrane::test::shownMessageBoxes;
 using veltrane::test::settle;
 using veltrane::test::waitFor;
 
 namespace {
 
-QList<QMessageBox*> shownBoxes() {
-    QList<QMessageBox*> boxes;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
-            boxes << box;
-    return boxes;
-}
 
 class PortSelectionTest : public ::testing::Test {
 protected:
@@ -40,7 +37,7 @@ protected:
         panel = window->findChild<QWidget*>("FrameControls");
     }
     ~PortSelectionTest() override {
-        for (QMessageBox* box : shownBoxes())
+        for (QMessageBox* box : shownMessageBoxes())
             box->done(QMessageBox::Ok);
     }
     // The user picks entry `index`.
@@ -50,9 +47,9 @@ protected:
     }
     // Exactly one message box is up, as the failure path shows it; dismisses it.
     void expectOneMessageAndDismiss(const QString& detailPart) {
-        ASSERT_TRUE(waitFor([] { return !shownBoxes().isEmpty(); }));
+        ASSERT_TRUE(waitFor([] { return !shownMessageBoxes().isEmpty(); }));
         settle(20);
-        const QList<QMessageBox*> boxes = shownBoxes();
+        const QList<QMessageBox*> boxes = shownMessageBoxes();
         ASSERT_EQ(boxes.size(), 1);
         QMessageBox* box = boxes.first();
         EXPECT_EQ(box->windowTitle(), "Attention!");
@@ -64,7 +61,7 @@ protected:
         EXPECT_EQ(combo->currentIndex(), -1) << "the selection is cleared before the message";
         EXPECT_FALSE(comm->isopen());
         box->button(QMessageBox::Ok)->click();
-        ASSERT_TRUE(waitFor([] { return shownBoxes().isEmpty(); }));
+        ASSERT_TRUE(waitFor([] { return shownMessageBoxes().isEmpty(); }));
     }
 
     FakeComm* comm = nullptr;
@@ -89,7 +86,7 @@ TEST_F(PortSelectionTest, AFreePortOpensAt57600N81AndTheChoiceIsFinal) {
     EXPECT_EQ(combo->currentText(), "Comm3");
     EXPECT_TRUE(panel->isEnabled());
     settle(20);
-    EXPECT_TRUE(shownBoxes().isEmpty());
+    EXPECT_TRUE(shownMessageBoxes().isEmpty());
 }
 
 TEST_F(PortSelectionTest, AMissingPortShowsOneMessageAndALaterGoodChoiceWorks) {
@@ -100,7 +97,7 @@ TEST_F(PortSelectionTest, AMissingPortShowsOneMessageAndALaterGoodChoiceWorks) {
     EXPECT_EQ(combo->currentIndex(), -1);
     EXPECT_TRUE(panel->isEnabled()) << "the panel works without a port; nothing is sent";
     settle(50);
-    EXPECT_TRUE(shownBoxes().isEmpty()) << "one message per failed choice";
+    EXPECT_TRUE(shownMessageBoxes().isEmpty()) << "one message per failed choice";
 
     comm->refuseOpen = {};
     choose(0);
@@ -134,7 +131,7 @@ TEST_F(PortSelectionTest, APortLostWhileOpenIsReportedOnceAndTheListIsUsableAgai
     expectOneMessageAndDismiss("went away");
     EXPECT_TRUE(combo->isEnabled());
     settle(50);
-    EXPECT_TRUE(shownBoxes().isEmpty());
+    EXPECT_TRUE(shownMessageBoxes().isEmpty());
 
     // Every operation now sends nothing, and nothing fails.
     comm->written.clear();
