@@ -42,6 +42,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Veltrane"));
     QApplication::setApplicationVersion(QStringLiteral("1.1"));
+    // Lets the desktop match the window to its menu entry and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("veltrane"));
     // One style everywhere, so the window looks the same on every desktop.
     QApplication::setStyle(QStringLiteral("Fusion"));
 
