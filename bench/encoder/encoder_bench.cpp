@@ -111,7 +111,8 @@ BENCHMARK(BM_EncoderStep);
 // A panel below the bound is put back to its size every 20 polls, outside the
 // timing, so it holds 1,000 to 1,100 (or 19,000 to 19,100) lines and never
 // drops any. The full panel is at its bound, so every poll there also drops
-// the oldest lines. With range(1) set the poll's repaint is included.
+// the oldest lines. With range(1) set, the pass of the event loop that
+// follows the poll, with its repaint, is included.
 void BM_Poll(benchmark::State& state) {
     const int held = int(state.range(0));
     const bool paint = state.range(1) != 0;
@@ -129,8 +130,15 @@ void BM_Poll(benchmark::State& state) {
     int sinceReset = 0;
     for (auto _ : state) {
         panel.prepend(stream.take(reads[i]));
-        if (paint)
-            panel.viewport()->repaint();
+        // The event loop runs between two polls and paints what changed;
+        // left to pile up, its posted events would slow every later poll.
+        if (paint) {
+            QCoreApplication::processEvents();
+        } else {
+            state.PauseTiming();
+            QCoreApplication::processEvents();
+            state.ResumeTiming();
+        }
         i = (i + 1) % reads.size();
         if (held < DataPanel::kMaxLines && ++sinceReset == 20) {
             state.PauseTiming();
@@ -149,6 +157,7 @@ BENCHMARK(BM_Poll)
     ->Args({DataPanel::kMaxLines, 0})
     ->Args({1000, 1})
     ->Args({DataPanel::kMaxLines, 1})
+    ->Iterations(4000) // the untimed refills would otherwise take minutes
     ->Unit(benchmark::kMicrosecond);
 
 // A scan report replacing a panel that holds `range(0)` lines.
@@ -175,6 +184,7 @@ BENCHMARK(BM_Replace)
     ->Arg(1000)
     ->Arg(5000)
     ->Arg(DataPanel::kMaxLines)
+    ->Iterations(200)
     ->Unit(benchmark::kMicrosecond);
 
 // For comparison: the widget's own setPlainText on the same panels, which
@@ -199,6 +209,7 @@ BENCHMARK(BM_SetPlainTextReference)
     ->ArgName("held")
     ->Arg(0)
     ->Arg(DataPanel::kMaxLines)
+    ->Iterations(200)
     ->Unit(benchmark::kMicrosecond);
 
 // One slice of freeing a replaced full panel: the longest any event waits

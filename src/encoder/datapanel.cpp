@@ -58,6 +58,18 @@ QTextDocument* DataPanel::newDocument() {
 }
 
 void DataPanel::replace(const QString& text) {
+    // A report replacing a report, as in continuous scanning: emptying a
+    // small document in place costs less than showing a new one.
+    if (document()->blockCount() <= kReplaceInPlaceLines) {
+        QTextDocument* doc = document();
+        QTextCursor all(doc);
+        all.select(QTextCursor::Document);
+        all.removeSelectedText();
+        setEnd(doc->firstBlock(), LineEnd::None);
+        insertAtStart(doc, text);
+        verticalScrollBar()->setValue(0);
+        return;
+    }
     QTextDocument* doc = newDocument();
     insertAtStart(doc, text);
     QTextDocument* old = document();

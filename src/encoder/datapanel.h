@@ -35,9 +35,9 @@ public:
     explicit DataPanel(QWidget* parent = nullptr);
     ~DataPanel() override;
 
-    // Replaces everything the panel held with `text` and shows its top. Takes
-    // the same time however much the panel held: the old text is freed a
-    // slice at a time after this returns.
+    // Replaces everything the panel held with `text` and shows its top. The
+    // cost does not grow with what the panel held: a big old text is set
+    // aside and freed a slice at a time after this returns.
     void replace(const QString& text);
 
     // Puts `block` in front of the present text, then drops the oldest lines
@@ -71,6 +71,10 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
+    // Up to this many lines, emptying the panel in place takes no longer than
+    // freeing one slice of a bigger one.
+    static constexpr int kReplaceInPlaceLines = DocumentDisposer::kSliceLines;
+
     QTextDocument* newDocument();
     void insertAtStart(QTextDocument* doc, const QString& text);
     void dropOldest();

@@ -22,7 +22,7 @@ struct Poll {
 // Six polls from an empty carry and an empty panel: lines complete across
 // polls, a poll without a line feed only grows the carry, empty lines stay,
 // and CR LF pairs keep their carriage return.
-const std::vector<Poll> kWorkedExample = {
+const std::vector<Poll> kSixPolls = {
     {"A\nB\nC", "B\nA\n", "C", "B\nA\n"},
     {"D\nE", "CD\n", "E", "CD\nB\nA\n"},
     {"F", "", "EF", "CD\nB\nA\n"},
@@ -31,11 +31,11 @@ const std::vector<Poll> kWorkedExample = {
     {"T1\r\nT2\r\n", "T2\r\nT1\r\n", "", "T2\r\nT1\r\nH\n\nG\nEF\nCD\nB\nA\n"},
 };
 
-TEST(EncoderStream, WorkedExampleHoldsPollByPoll) {
+TEST(EncoderStream, SixPollsHoldPollByPoll) {
     EncoderStream stream;
     QString panel;
     int poll = 0;
-    for (const Poll& p : kWorkedExample) {
+    for (const Poll& p : kSixPolls) {
         SCOPED_TRACE(testing::Message() << "poll " << ++poll);
         const QString block = stream.take(QString::fromLatin1(p.read));
         panel = block + panel;
@@ -123,7 +123,7 @@ TEST(EncoderStream, ThousandsOfLinesInOneReadComeNewestFirst) {
 // same text and the same carry.
 TEST(EncoderStream, HowTheStreamIsCutDoesNotMatter) {
     QString stream;
-    for (const Poll& p : kWorkedExample)
+    for (const Poll& p : kSixPolls)
         stream += QString::fromLatin1(p.read);
     stream += latin1({0xC4, 0x0D, 0x0A, 0x0A, 0xFF, 0x0D, 'z'});
 

@@ -100,7 +100,7 @@ private:
     QtMessageHandler previousHandler_ = nullptr;
 };
 
-TEST_F(DataPanelTest, WorkedExampleReadBackFromThePanel) {
+TEST_F(DataPanelTest, SixPollsReadBackFromThePanel) {
     struct Poll {
         const char* read;
         const char* panel;
@@ -257,6 +257,26 @@ TEST_F(DataPanelTest, ViewOnLinesThatAreDroppedGoesToTheBottom) {
     EXPECT_EQ(bar->value(), bar->maximum());
     EXPECT_EQ(panel.document()->lastBlock().previous().text(), "old 50");
     EXPECT_EQ(bottomLine(panel), "old 50") << "the oldest line kept is in view";
+}
+
+TEST_F(DataPanelTest, ReplaceShowsTheTopOfTheNewText) {
+    showPanel();
+    // Longer than the view holds, so the view could stay scrolled down.
+    const QString fresh = lines(60, "new");
+    for (int held : {200, DataPanel::kMaxLines}) {
+        SCOPED_TRACE(testing::Message() << held << " lines held");
+        panel.replace(lines(held, "old"));
+        QApplication::processEvents();
+        panel.verticalScrollBar()->setValue(30);
+        QApplication::processEvents();
+        ASSERT_EQ(topLine(panel), QStringLiteral("old %1").arg(held - 31));
+
+        panel.replace(fresh);
+        QApplication::processEvents();
+        EXPECT_EQ(panel.verticalScrollBar()->value(), 0);
+        EXPECT_EQ(topLine(panel), "new 59");
+        EXPECT_EQ(panel.text(), fresh);
+    }
 }
 
 // Where a position in the text falls in the panel, where CR LF is one break.
