@@ -1,0 +1,337 @@
+// The serial control's input handling under a script of operations: bytes
+// arriving in chunks (through the device or straight in), the read length,
+// the receive threshold and input mode changing, reads, counts, discards,
+// opening, closing and losing the port, and event handlers that take what
+// they like. Everything the control gives back is checked against a plain
+// model of the bytes it holds.
+#include "eventloop.h"
+#include "fuzzcheck.h"
+#include "memorycomm.h"
+#include "script.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+using namespace veltrane;
+using namespace veltrane::fuzz;
+
+namespace {
+
+// What the control must hold: the bytes it was handed and has not given out
+// yet, after its bound has dropped what did not fit.
+struct Model {
+    bool open = false;
+    bool losing = false;
+    int bound = 32000;
+    int inputlength = 0;
+    int threshold = 0;
+    InputMode mode = InputMode::Text;
+    std::string waiting;
+    std::uint64_t dropped = 0;
+
+    bool eventDue() const {
+        return open && threshold > 0 && waiting.size() >= static_cast<std::size_t>(threshold);
+    }
+
+    void handedOver(const QByteArray& bytes) {
+        FUZZ_CHECK(open, "the device handed %lld bytes to a closed control",
+                   static_cast<long long>(bytes.size()));
+        const std::size_t room =
+            waiting.size() < static_cast<std::size_t>(bound) ? bound - waiting.size() : 0;
+        const std::size_t kept = std::min(room, static_cast<std::size_t>(bytes.size()));
+        waiting.append(bytes.constData(), kept);
+        dropped += bytes.size() - kept;
+    }
+
+    void closed() {
+        open = false;
+        losing = false;
+        waiting.clear();
+    }
+};
+
+// What a handler of the control's event does with it.
+enum class Handler : std::uint8_t {
+    ReadOnce,      // as the console does
+    ReadThenRearm, // reads, then sets another threshold
+    Discard,       // empties the input
+    Close,         // closes the port
+    Ignore,        // takes nothing, so the event comes again
+    MoreArriveThenReadTwice,
+    NewLengthThenRead,
+    kCount
+};
+
+// Small values (the ones the console uses among them) most of the time, any
+// 16-bit value now and then, negative ones included.
+int smallOrAny(Script& s) {
+    const int b = s.byte();
+    return b < 0xF0 ? b : static_cast<std::int16_t>(s.u16());
+}
+
+class Run {
+public:
+    explicit Run(Script& script) : s_(script) {
+        comm_.onReceive = [this](const QByteArray& bytes) {
+            ++activity_;
+            model_.handedOver(bytes);
+        };
+        QObject::connect(&comm_, &SerialControl::PortEvent, [this] { onEvent(); });
+        QObject::connect(&comm_, &SerialControl::portLost, [this] { onLost(); });
+    }
+
+    void play() {
+        while (!s_.done()) {
+            step(s_.byte());
+            checkProperties();
+        }
+        settle();
+        count();
+    }
+
+private:
+    enum Op : std::uint8_t {
+        kArriveHeld,
+        kArriveNow,
+        kInputlength,
+        kThreshold,
+        kInputmode,
+        kRead,
+        kCount,
+        kDiscard,
+        kSetCountNonZero,
+        kOpen,
+        kClose,
+        kBound,
+        kVanish,
+        kSettle,
+        kRaise,
+        kHandler,
+        kOps
+    };
+
+    void step(std::uint8_t op) {
+        switch (op % kOps) {
+        case kArriveHeld:
+        case kArriveNow: {
+            const QByteArray bytes = s_.bytes(static_cast<std::size_t>(s_.length()));
+            comm_.arrive(bytes, op % kOps == kArriveHeld);
+            break;
+        }
+        case kInputlength:
+            setInputlength(smallOrAny(s_));
+            break;
+        case kThreshold: {
+            const int threshold = smallOrAny(s_);
+            comm_.setOncommreceivethreshold(threshold);
+            model_.threshold = std::max(0, threshold);
+            break;
+        }
+        case kInputmode: {
+            const InputMode mode = s_.byte() & 1 ? InputMode::Binary : InputMode::Text;
+            comm_.setInputmode(mode);
+            model_.mode = mode;
+            break;
+        }
+        case kRead:
+            read();
+            break;
+        case kCount:
+            count();
+            break;
+        case kDiscard:
+            discard();
+            break;
+        case kSetCountNonZero:
+            // Only 0 means anything; other counts leave the input alone.
+            comm_.setInputcount(1 + s_.byte());
+            break;
+        case kOpen: {
+            const OpenResult result = comm_.setIsopen(true);
+            FUZZ_CHECK(result.ok(), "opening the in-memory device failed");
+            if (!model_.open) {
+                model_.closed();
+                model_.open = true;
+            }
+            break;
+        }
+        case kClose:
+            comm_.setIsopen(false);
+            model_.closed();
+            break;
+        case kBound: {
+            const int bound = s_.length();
+            comm_.setInputbuffersize(bound);
+            if (!model_.open && bound > 0)
+                model_.bound = bound;
+            break;
+        }
+        case kVanish:
+            comm_.vanish();
+            if (model_.open)
+                model_.losing = true;
+            break;
+        case kSettle:
+            settle();
+            break;
+        case kRaise: {
+            int code = s_.byte();
+            if (code == SerialControl::kEvReceive)
+                code = 1;
+            comm_.raise(code);
+            break;
+        }
+        case kHandler:
+            handler_ = static_cast<Handler>(s_.byte() % static_cast<int>(Handler::kCount));
+            handlerArg_ = smallOrAny(s_);
+            break;
+        }
+    }
+
+    void setInputlength(int length) {
+        comm_.setInputlength(length);
+        model_.inputlength = std::max(0, length);
+    }
+
+    // One read of `input`: at most `inputlength` bytes (all when 0), the
+    // oldest first, exactly as they came, and gone from the control after.
+    void read() {
+        const CommInput in = comm_.input();
+        const std::size_t available = model_.open ? model_.waiting.size() : 0;
+        const std::size_t expected =
+            model_.inputlength == 0
+                ? available
+                : std::min(available, static_cast<std::size_t>(model_.inputlength));
+        FUZZ_CHECK(model_.inputlength == 0 || in.size() <= model_.inputlength,
+                   "a read gave %lld bytes with inputlength %d", static_cast<long long>(in.size()),
+                   model_.inputlength);
+        FUZZ_CHECK(static_cast<std::size_t>(in.size()) == expected,
+                   "a read gave %lld bytes, expected %zu (%zu waiting, inputlength %d)",
+                   static_cast<long long>(in.size()), expected, available, model_.inputlength);
+        FUZZ_CHECK(std::string_view(in.bytes.constData(), expected) ==
+                       std::string_view(model_.waiting).substr(0, expected),
+                   "a read gave other bytes than the oldest %zu waiting", expected);
+        FUZZ_CHECK(in.mode == model_.mode, "a read came in the wrong input mode");
+        // Text mode reads the same bytes, one character each.
+        const QString text = in.text();
+        FUZZ_CHECK(text.size() == in.size() && text.toLatin1() == in.bytes,
+                   "text input lost or changed bytes");
+        model_.waiting.erase(0, expected);
+    }
+
+    void count() {
+        const int n = comm_.inputcount();
+        const std::size_t expected = model_.open ? model_.waiting.size() : 0;
+        FUZZ_CHECK(n >= 0 && static_cast<std::size_t>(n) == expected, "inputcount %d, expected %zu",
+                   n, expected);
+    }
+
+    void discard() {
+        comm_.setInputcount(0);
+        model_.waiting.clear();
+    }
+
+    void onEvent() {
+        ++activity_;
+        if (comm_.eventcode() != SerialControl::kEvReceive)
+            return;
+        FUZZ_CHECK(model_.eventDue(),
+                   "a data event came with %zu bytes waiting, threshold %d, port %s",
+                   model_.waiting.size(), model_.threshold, model_.open ? "open" : "closed");
+        switch (handler_) {
+        case Handler::ReadOnce:
+            read();
+            break;
+        case Handler::ReadThenRearm:
+            read();
+            comm_.setOncommreceivethreshold(handlerArg_);
+            model_.threshold = std::max(0, handlerArg_);
+            break;
+        case Handler::Discard:
+            discard();
+            break;
+        case Handler::Close:
+            comm_.setIsopen(false);
+            model_.closed();
+            break;
+        case Handler::Ignore:
+            break;
+        case Handler::MoreArriveThenReadTwice:
+            comm_.arrive(QByteArray(1, static_cast<char>(handlerArg_)), false);
+            read();
+            read();
+            break;
+        case Handler::NewLengthThenRead:
+            setInputlength(handlerArg_);
+            read();
+            break;
+        case Handler::kCount:
+            break;
+        }
+    }
+
+    void onLost() {
+        ++activity_;
+        FUZZ_CHECK(model_.losing, "the port was reported lost without being lost, or twice");
+        FUZZ_CHECK(!comm_.isopen(), "the port was reported lost while still open");
+        model_.closed();
+    }
+
+    void settle() {
+        // A handler that takes nothing gets the event again and again; a few
+        // rounds show that. Any other handler takes at least one byte each
+        // time, so the events must stop.
+        const bool takesNothing = handler_ == Handler::Ignore;
+        const int rounds = deliverPosted([this] { return activity_; }, takesNothing ? 8 : 1 << 17);
+        if (rounds < 0) {
+            FUZZ_CHECK(takesNothing, "events kept coming although every handler took bytes");
+            return;
+        }
+        FUZZ_CHECK(!model_.eventDue(), "no event came with %zu bytes waiting and threshold %d",
+                   model_.waiting.size(), model_.threshold);
+        FUZZ_CHECK(!model_.losing, "a lost port was never reported");
+    }
+
+    void checkProperties() {
+        FUZZ_CHECK(comm_.isopen() == model_.open, "isopen %d, expected %d", comm_.isopen(),
+                   model_.open);
+        FUZZ_CHECK(comm_.droppedBytes() == model_.dropped,
+                   "%llu bytes counted as dropped, expected %llu",
+                   static_cast<unsigned long long>(comm_.droppedBytes()),
+                   static_cast<unsigned long long>(model_.dropped));
+        FUZZ_CHECK(comm_.inputlength() == model_.inputlength &&
+                       comm_.oncommreceivethreshold() == model_.threshold &&
+                       comm_.inputbuffersize() == model_.bound,
+                   "a setting did not keep its value");
+    }
+
+    Script& s_;
+    MemoryComm comm_;
+    Model model_;
+    Handler handler_ = Handler::ReadOnce;
+    int handlerArg_ = 0;
+    // Events, losses and deliveries from the device: what a round of posted
+    // events can do.
+    std::uint64_t activity_ = 0;
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    static int argc = 1;
+    static char name[] = "veltrane_fuzz_serialcontrol";
+    static char* argv[] = {name, nullptr};
+    new QCoreApplication(argc, argv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    Script script(data, size);
+    Run(script).play();
+    // Posted calls of a control that is gone are dropped with it.
+    QCoreApplication::sendPostedEvents();
+    return 0;
+}

@@ -1,0 +1,28 @@
+# Fuzzing with libFuzzer, built with clang, AddressSanitizer and
+# UndefinedBehaviorSanitizer in a build directory of its own: the serial
+# control's input handling, the receive dispatcher inside the real window,
+# and the encoder line splitter (fuzz/).
+#
+#   make fuzz-short                  each target for FUZZ_SHORT_SECONDS from its
+#                                    committed seeds; part of `make test`
+#   make fuzz FUZZ_SECONDS=600       each target for FUZZ_SECONDS, growing a
+#                                    working corpus in $(FUZZ_BUILD)/fuzz-corpus
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 600
+FUZZ_SHORT_SECONDS ?= 8
+FUZZ_TARGETS := serialcontrol dispatcher encoderstream
+
+.PHONY: fuzz fuzz-short fuzz-build
+
+fuzz-build: deps
+	cmake -S . -B $(FUZZ_BUILD) -G $(GENERATOR) -DCMAKE_CXX_COMPILER=clang++ \
+	    -DVELTRANE_FUZZ=ON -DVELTRANE_SANITIZE=address,undefined -DVELTRANE_TESTS=OFF -DVELTRANE_BENCH=OFF
+	cmake --build $(FUZZ_BUILD) --target veltrane_fuzzers
+
+fuzz-short: fuzz-build
+	./scripts/fuzz --short $(FUZZ_BUILD) $(FUZZ_SHORT_SECONDS) $(FUZZ_TARGETS)
+
+fuzz: fuzz-build
+	./scripts/fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+
+TEST_EXTRA += fuzz-short
