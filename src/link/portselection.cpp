@@ -57,9 +57,9 @@ QString portLostDetail(int port, const QString& device, const QString& reason) {
              reason.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(reason));
 }
 
-PortSelection::PortSelection(SerialControl& NETComm, Controls controls, Attention& attention, DeviceOf deviceOf,
-                             QObject* parent)
-    : QObject(parent), comm_(NETComm), c_(controls), attention_(attention), deviceOf_(std::move(deviceOf)) {
+PortSelection::PortSelection(SerialControl& NETComm, Controls controls, Attention& attention,
+                             CurrentMap currentMap, QObject* parent)
+    : QObject(parent), comm_(NETComm), c_(controls), attention_(attention), currentMap_(std::move(currentMap)) {
     connect(&comm_, &SerialControl::portLost, this, &PortSelection::onPortLost);
 }
 
@@ -71,8 +71,9 @@ void PortSelection::fillPortList(QComboBox& ComboPort) {
 }
 
 void PortSelection::refreshDevices() {
+    const PortMap map = currentMap_();
     for (int i = 0; i < c_.ComboPort.count(); ++i) {
-        const std::optional<QString> device = deviceOf_(c_.ComboPort.itemData(i).toInt());
+        const std::optional<QString> device = map.device(c_.ComboPort.itemData(i).toInt());
         c_.ComboPort.setItemData(i, device ? *device : QStringLiteral("no device present"), Qt::ToolTipRole);
     }
 }

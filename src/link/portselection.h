@@ -1,5 +1,6 @@
 #pragma once
 
+#include "portmap.h"
 #include "serialcontrol.h"
 
 #include <QObject>
@@ -29,7 +30,9 @@ class PortSelection : public QObject {
     Q_OBJECT
 
 public:
-    using DeviceOf = std::function<std::optional<QString>(int port)>;
+    // The port map as it stands now: the environment and the system's ports
+    // are read afresh for each refresh, once.
+    using CurrentMap = std::function<PortMap()>;
 
     struct Controls {
         QComboBox& ComboPort;
@@ -37,7 +40,7 @@ public:
         QLineEdit& TextBuffer;
     };
 
-    PortSelection(SerialControl& NETComm, Controls controls, Attention& attention, DeviceOf deviceOf,
+    PortSelection(SerialControl& NETComm, Controls controls, Attention& attention, CurrentMap currentMap,
                   QObject* parent = nullptr);
 
     // Fills the list with "Comm1".."Comm8", item data 1..8, nothing selected.
@@ -61,7 +64,7 @@ private:
     SerialControl& comm_;
     Controls c_;
     Attention& attention_;
-    DeviceOf deviceOf_;
+    CurrentMap currentMap_;
     QString openDevice_;
 };
 

@@ -94,7 +94,7 @@ Veltrane::Veltrane(std::unique_ptr<SerialControl> comm, QWidget* parent)
 
     portSelection_ = std::make_unique<PortSelection>(
         *NETComm_, PortSelection::Controls{*ComboPort, *FrameControls, *TextBuffer}, *attention_,
-        [](int port) { return PortMap().device(port); });
+        [] { return PortMap(); });
     PortSelection::fillPortList(*ComboPort);
     portSelection_->refreshDevices();
 
