@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <poll.h>
 #include <unistd.h>
 
 namespace veltrane {
@@ -135,20 +136,37 @@ void NETComm::onReadyRead() {
 }
 
 void NETComm::onError(QSerialPort::SerialPortError error) {
+    if (!port_.isOpen())
+        return;
     switch (error) {
     case QSerialPort::ReadError:
+        // Qt 6.4 reports any read that finds nothing as a read error, with
+        // whatever errno was left behind, also when the bytes it was woken
+        // for were taken by deviceDrain() first. Only a line that has hung
+        // up or gone is lost.
+        if (!lineIsDown()) {
+            port_.clearError();
+            break;
+        }
+        [[fallthrough]];
     case QSerialPort::ResourceError:
         // Qt's error text is stale here (it names whatever failed last, often
         // a modem-line call); say what the user can see instead.
-        if (port_.isOpen())
-            lose(QFileInfo::exists(device_) ? QStringLiteral("the line hung up")
-                                                     : QStringLiteral("the device was removed"));
+        lose(QFileInfo::exists(device_) ? QStringLiteral("the line hung up")
+                                        : QStringLiteral("the device was removed"));
         break;
     default:
         // NoError comes with every open; modem-line calls fail on a
         // pseudo-terminal while the port works. Neither ends the session.
         break;
     }
+}
+
+bool NETComm::lineIsDown() const {
+    pollfd line{port_.handle(), POLLIN, 0};
+    if (line.fd < 0 || ::poll(&line, 1, 0) < 0)
+        return true;
+    return (line.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
 } // namespace veltrane

@@ -31,6 +31,8 @@ protected:
 private:
     void onReadyRead();
     void onError(QSerialPort::SerialPortError error);
+    // Whether the line has hung up or the device has gone.
+    bool lineIsDown() const;
 
     Resolver resolve_;
     QString device_;

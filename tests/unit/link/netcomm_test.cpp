@@ -177,3 +177,35 @@ TEST_F(NetCommOverPty, ADeviceHeldByAnotherPortIsBusy) {
     EXPECT_FALSE(other.isopen());
     EXPECT_TRUE(comm.isopen());
 }
+
+// Counting what waits reads the kernel's share behind Qt's back; a
+// notification Qt had already been given must then not look like a lost line.
+TEST_F(NetCommOverPty, CountingWhileBytesStreamInNeverLosesTheLine) {
+    open();
+    QSignalSpy lost(&comm, &NETComm::portLost);
+    qint64 counted = 0;
+    for (int round = 0; round < 500 && lost.isEmpty(); ++round) {
+        // A handler that counts runs in the same turn of the event loop as
+        // Qt's own notification of the bytes.
+        QMetaObject::invokeMethod(
+            &comm, [&] { counted += comm.inputcount(); }, Qt::QueuedConnection);
+        peer.write(QByteArray(15, static_cast<char>(round)));
+        ::usleep(300);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        comm.setInputcount(0);
+    }
+    settle(50);
+    EXPECT_TRUE(lost.isEmpty()) << "lost: " << (lost.isEmpty() ? "" : lost.at(0).at(0).toString().toStdString());
+    EXPECT_TRUE(comm.isopen());
+    EXPECT_GT(counted, 0);
+
+    // And Qt still reads: a reply raises its event.
+    comm.setInputcount(0);
+    armFor(2);
+    QList<QByteArray> reads;
+    QObject::connect(&comm, &NETComm::PortEvent, &comm, [&] { reads << comm.input().bytes; });
+    peer.write("ok");
+    ASSERT_TRUE(waitFor([&] { return !reads.isEmpty(); }));
+    EXPECT_EQ(reads.first(), "ok");
+}
