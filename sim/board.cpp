@@ -35,12 +35,12 @@ void Board::run(Nanos now) {
         // At most one stream item per turn: the next waits for the line.
         if (scanning_ && now >= nextRecord_) {
             const ScanRecord record = sensor_.scan(now);
-            reply(record);
+            reply(record, Reply::Record);
             nextRecord_ = now + settings_.scanInterval;
         } else if (encoding_ && now >= nextLine_) {
             const std::string line =
                 encoderLine(++lineNumber_, sensor_.travelled(now), settings_.encoderHighBytes);
-            reply({reinterpret_cast<const std::uint8_t*>(line.data()), line.size()});
+            reply({reinterpret_cast<const std::uint8_t*>(line.data()), line.size()}, Reply::Line);
             nextLine_ = now + settings_.encoderInterval;
         }
         break;
@@ -53,7 +53,7 @@ void Board::handle(std::uint8_t byte, Nanos now) {
         sensor_.write(*writeAddress_, byte, now);
         writeAddress_.reset();
         if (settings_.ackWrites)
-            reply(std::span(&byte, 1));
+            reply(std::span(&byte, 1), Reply::Value);
         return;
     }
     if (digit_) {
@@ -84,20 +84,20 @@ void Board::handle(std::uint8_t byte, Nanos now) {
         digit_ = byte;
     } else if (byte == kScanOnce) {
         const ScanRecord record = sensor_.scan(now);
-        reply(record);
+        reply(record, Reply::Record);
     } else if (byte == kFrameRequest) {
         const Frame frame = sensor_.frame(now);
-        reply(std::span(frame).first(std::min(settings_.frameLength, frame.size())));
+        reply(std::span(frame).first(std::min(settings_.frameLength, frame.size())), Reply::Frame);
     } else if ((byte & ~kAddressMask) == kReadBase) {
         const std::uint8_t value = sensor_.read(byte & kAddressMask, now);
-        reply(std::span(&value, 1));
+        reply(std::span(&value, 1), Reply::Value);
     } else if ((byte & ~kAddressMask) == kWriteBase) {
         writeAddress_ = byte & kAddressMask;
     }
     // Every other byte means nothing to the board.
 }
 
-void Board::reply(std::span<const std::uint8_t> bytes) {
+void Board::reply(std::span<const std::uint8_t> bytes, Reply kind) {
     if (settings_.silent)
         return;
     if (settings_.garbageRate > 0 && faults_.unit() < settings_.garbageRate) {
@@ -106,13 +106,16 @@ void Board::reply(std::span<const std::uint8_t> bytes) {
             out_.push_back(static_cast<std::uint8_t>(faults_.next() & 0xFF));
     }
     out_.insert(out_.end(), bytes.begin(), bytes.end());
+    // A reply of no bytes (a frame cut to nothing) never goes out.
+    if (!lineFree())
+        going_ = kind;
 }
 
 std::span<const std::uint8_t> Board::outgoing() const {
     std::span<const std::uint8_t> waiting(out_.data() + outBegin_, out_.size() - outBegin_);
     if (settings_.hangupAfter) {
         const std::uint64_t left =
-            *settings_.hangupAfter - std::min(sentTotal_, *settings_.hangupAfter);
+            *settings_.hangupAfter - std::min(counts_.bytes, *settings_.hangupAfter);
         waiting =
             waiting.first(static_cast<std::size_t>(std::min<std::uint64_t>(left, waiting.size())));
     }
@@ -122,10 +125,26 @@ std::span<const std::uint8_t> Board::outgoing() const {
 void Board::sent(std::size_t count) {
     count = std::min(count, out_.size() - outBegin_);
     outBegin_ += count;
-    sentTotal_ += count;
+    counts_.bytes += count;
     if (outBegin_ == out_.size()) {
         out_.clear();
         outBegin_ = 0;
+        if (going_) {
+            switch (*std::exchange(going_, std::nullopt)) {
+            case Reply::Value:
+                ++counts_.values;
+                break;
+            case Reply::Record:
+                ++counts_.records;
+                break;
+            case Reply::Frame:
+                ++counts_.frames;
+                break;
+            case Reply::Line:
+                ++counts_.lines;
+                break;
+            }
+        }
     }
 }
 
@@ -145,7 +164,18 @@ std::optional<Nanos> Board::wakeAt() const {
 }
 
 bool Board::hangupDue() const {
-    return settings_.hangupAfter && sentTotal_ >= *settings_.hangupAfter;
+    return settings_.hangupAfter && counts_.bytes >= *settings_.hangupAfter;
+}
+
+std::string statsLine(const SentCounts& sent) {
+    char text[200];
+    const int length = std::snprintf(
+        text, sizeof text,
+        "veltrane-board: sent %llu bytes: %llu values, %llu records, %llu frames, %llu lines\n",
+        static_cast<unsigned long long>(sent.bytes), static_cast<unsigned long long>(sent.values),
+        static_cast<unsigned long long>(sent.records), static_cast<unsigned long long>(sent.frames),
+        static_cast<unsigned long long>(sent.lines));
+    return std::string(text, static_cast<std::size_t>(std::max(length, 0)));
 }
 
 std::string Board::encoderLine(std::uint64_t number, Counts travelled, bool highBytes) {

@@ -41,6 +41,19 @@ struct BoardSettings {
     std::optional<std::uint64_t> hangupAfter; // bytes to send before the line is dropped
 };
 
+// What has gone out since power-up. A reply counts once its last byte has
+// been taken off the line, so a record cut by a hang-up is not counted.
+struct SentCounts {
+    std::uint64_t bytes = 0;   // every byte, garbage included
+    std::uint64_t values = 0;  // one-byte register values
+    std::uint64_t records = 0; // scan records, single or continuous
+    std::uint64_t frames = 0;
+    std::uint64_t lines = 0; // encoder lines
+};
+
+// The line the board prints at exit with --stats.
+std::string statsLine(const SentCounts& sent);
+
 // The board's firmware without its serial port: bytes from the console go
 // in through receive(), replies come out of outgoing() and are taken off
 // with sent() as the line carries them. A command that arrives while a reply
@@ -65,6 +78,8 @@ public:
     // The hang-up fault: every byte it allowed has been sent.
     bool hangupDue() const;
 
+    const SentCounts& sentCounts() const { return counts_; }
+
     bool scanning() const { return scanning_; }
     bool encoding() const { return encoding_; }
 
@@ -73,9 +88,11 @@ public:
     static std::string encoderLine(std::uint64_t number, Counts travelled, bool highBytes);
 
 private:
+    enum class Reply { Value, Record, Frame, Line };
+
     bool lineFree() const { return out_.empty(); }
     void handle(std::uint8_t byte, Nanos now);
-    void reply(std::span<const std::uint8_t> bytes);
+    void reply(std::span<const std::uint8_t> bytes, Reply kind);
 
     BoardSettings settings_;
     Sensor sensor_;
@@ -93,7 +110,9 @@ private:
 
     std::vector<std::uint8_t> out_;
     std::size_t outBegin_ = 0;
-    std::uint64_t sentTotal_ = 0;
+    // The reply on the line; only one goes out at a time.
+    std::optional<Reply> going_;
+    SentCounts counts_;
 };
 
 } // namespace veltrane::sim

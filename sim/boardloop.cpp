@@ -39,6 +39,7 @@ public:
     }
 
     int run();
+    const SentCounts& sent() const { return board_.sentCounts(); }
 
 private:
     enum class Step { Go, Stop };
@@ -102,7 +103,14 @@ std::optional<Nanos> Loop::wakeAt(Nanos now) const {
         return now + kPeerLookInterval;
     std::optional<Nanos> wake = board_.wakeAt();
     if (!board_.outgoing().empty() && !writeBlocked_) {
-        const Nanos due = pacer_.paced() ? std::max(pacer_.nextDue(), now + kPaceGranularity) : now;
+        // Bytes go out in slices of the granularity, but the last byte of a
+        // reply goes exactly when it is due: the line is then free on time,
+        // and records streamed back to back follow one another without gaps.
+        const Nanos due =
+            pacer_.paced()
+                ? std::max(pacer_.nextDue(),
+                           std::min(now + kPaceGranularity, pacer_.lastDue(board_.outgoing().size())))
+                : now;
         wake = wake ? std::min(*wake, due) : due;
     }
     return wake;
@@ -151,6 +159,10 @@ int Loop::run() {
             board_.run(t); // a reply that just went out frees the line for the next command
             if (board_.hangupDue())
                 break;
+            // Whatever that put on the line starts its burst now, not at the
+            // next wake, so back-to-back replies follow without a gap.
+            if (send(t) == Step::Stop)
+                return 0;
         }
         if (!wait(wakeAt(t), t, peerSeen_)) {
             std::fprintf(stderr, "veltrane-board: poll: %s\n", std::strerror(errno));
@@ -173,7 +185,10 @@ int Loop::run() {
 
 int runBoard(SerialEnd& end, const Options& options, int signalFd) {
     Loop loop(end, options, signalFd);
-    return loop.run();
+    const int status = loop.run();
+    if (options.stats)
+        std::fprintf(stderr, "%s\n", statsLine(loop.sent()).c_str());
+    return status;
 }
 
 } // namespace veltrane::sim

@@ -79,6 +79,11 @@ Faults:
                          board sends no more, waits 250 ms for the peer to
                          read them, closes its end and exits 0
 
+Counting:
+  --stats                at exit, print on standard error how many bytes,
+                         register values, scan records, frames and encoder
+                         lines went out whole
+
   -h, --help             show this text
 )";
 }
@@ -145,6 +150,7 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
         {"--ack-writes", [&] { o.board.ackWrites = true; }},
         {"--no-pace", [&] { o.pace = false; }},
         {"--silent", [&] { o.board.silent = true; }},
+        {"--stats", [&] { o.stats = true; }},
         {"--help", [&] { o.help = true; }},
         {"-h", [&] { o.help = true; }},
     };

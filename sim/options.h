@@ -13,6 +13,7 @@ struct Options {
     bool pace = true;
     std::string link;   // symbolic link to the console's end, made and removed by us
     std::string device; // serve this device instead of a pseudo-terminal
+    bool stats = false; // print what was sent on standard error at exit
     bool help = false;
 };
 

@@ -40,4 +40,8 @@ WirePacer::Nanos WirePacer::nextDue() const {
     return rate_ == 0 ? Nanos{0} : doneAt(handed_ + 1);
 }
 
+WirePacer::Nanos WirePacer::lastDue(std::size_t waiting) const {
+    return rate_ == 0 ? Nanos{0} : doneAt(handed_ + waiting);
+}
+
 } // namespace veltrane::sim

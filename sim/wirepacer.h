@@ -27,6 +27,8 @@ public:
     void spent(std::size_t count, std::size_t left);
     // When the next byte will be due; only meaningful while bytes wait.
     Nanos nextDue() const;
+    // When the last of `waiting` bytes will be due, in the burst under way.
+    Nanos lastDue(std::size_t waiting) const;
 
     bool paced() const { return rate_ != 0; }
 

@@ -307,6 +307,72 @@ TEST(SimBoard, HangupAfterSendsExactlyThatMany) {
     }
 }
 
+TEST(SimBoard, CountsEachReplyOnceItsLastByteIsOut) {
+    struct Case {
+        const char* name;
+        BoardSettings settings;
+        Bytes in;
+        std::size_t length; // the reply's bytes on the line
+        SentCounts whole;   // counted once they are all out
+    };
+    BoardSettings ackWrites;
+    ackWrites.ackWrites = true;
+    BoardSettings shortFrames;
+    shortFrames.frameLength = 100;
+    BoardSettings noisy;
+    noisy.garbageRate = 1;
+    const Case cases[] = {
+        {"read", {}, bytes({0x80}), 1, {.bytes = 1, .values = 1}},
+        {"acknowledged write", ackWrites, bytes({0xCA, 0x40}), 1, {.bytes = 1, .values = 1}},
+        {"single scan", {}, text("4"), 15, {.bytes = 15, .records = 1}},
+        {"frame", {}, text("7"), 256, {.bytes = 256, .frames = 1}},
+        {"short frame", shortFrames, text("7"), 100, {.bytes = 100, .frames = 1}},
+        {"encoder line", {}, text("13"), 32, {.bytes = 32, .lines = 1}},
+    };
+    for (const Case& c : cases) {
+        Board board(c.settings);
+        board.receive(c.in);
+        board.run(1ms);
+        ASSERT_EQ(board.outgoing().size(), c.length) << c.name;
+        board.sent(c.length - 1);
+        EXPECT_EQ(board.sentCounts().bytes, c.length - 1) << c.name;
+        EXPECT_EQ(board.sentCounts().values + board.sentCounts().records +
+                      board.sentCounts().frames + board.sentCounts().lines,
+                  0u)
+            << c.name << ": not yet whole";
+        board.sent(1);
+        const SentCounts& got = board.sentCounts();
+        EXPECT_EQ(got.bytes, c.whole.bytes) << c.name;
+        EXPECT_EQ(got.values, c.whole.values) << c.name;
+        EXPECT_EQ(got.records, c.whole.records) << c.name;
+        EXPECT_EQ(got.frames, c.whole.frames) << c.name;
+        EXPECT_EQ(got.lines, c.whole.lines) << c.name;
+    }
+
+    // Garbage before a reply is counted in bytes only.
+    Board board(noisy);
+    const Bytes out = exchange(board, text("4"), 1ms);
+    EXPECT_EQ(board.sentCounts().bytes, out.size());
+    EXPECT_GT(out.size(), 15u);
+    EXPECT_EQ(board.sentCounts().records, 1u);
+
+    // A stream counts every record it finished, and not the one a hang-up cut.
+    BoardSettings cut;
+    cut.scanInterval = 0ms;
+    cut.hangupAfter = 15 * 4 + 7;
+    Board streaming(cut);
+    exchange(streaming, text("16"), 1ms);
+    EXPECT_TRUE(streaming.hangupDue());
+    EXPECT_EQ(streaming.sentCounts().records, 4u);
+    EXPECT_EQ(streaming.sentCounts().bytes, 67u);
+}
+
+TEST(SimBoard, StatsLineNamesEveryCount) {
+    const SentCounts sent{.bytes = 1234, .values = 2, .records = 80, .frames = 3, .lines = 5};
+    EXPECT_EQ(statsLine(sent), "veltrane-board: sent 1234 bytes: 2 values, 80 records, 3 frames, "
+                               "5 lines\n");
+}
+
 TEST(SimBoard, SameSeedSameWire) {
     auto script = [](std::uint64_t seed) {
         BoardSettings settings;

@@ -25,6 +25,7 @@ TEST(SimOptions, DefaultsServeAPacedPtyAtTheUsualIntervals) {
     EXPECT_EQ(o.board.frameLength, 256u);
     EXPECT_EQ(o.board.garbageRate, 0.0);
     EXPECT_FALSE(o.board.hangupAfter);
+    EXPECT_FALSE(o.stats);
     EXPECT_FALSE(o.help);
 }
 
@@ -54,6 +55,7 @@ TEST(SimOptions, EachOptionSetsItsSetting) {
         {{"--garbage", "1"}, [](const Options& o) { return o.board.garbageRate == 1.0; }},
         {{"--hangup-after", "0"}, [](const Options& o) { return o.board.hangupAfter == 0u; }},
         {{"--hangup-after", "4096"}, [](const Options& o) { return o.board.hangupAfter == 4096u; }},
+        {{"--stats"}, [](const Options& o) { return o.stats; }},
         {{"--help"}, [](const Options& o) { return o.help; }},
         {{"-h"}, [](const Options& o) { return o.help; }},
         {{"--no-pace", "--seed", "3", "--silent"},
@@ -99,7 +101,7 @@ TEST(SimOptions, HelpListsEveryOption) {
     for (const char* option :
          {"--link", "--device", "--no-pace", "--seed", "--ack-writes", "--scan-interval",
           "--encoder-interval", "--encoder-bytes", "--silent", "--short-frames", "--garbage",
-          "--hangup-after", "--help"}) {
+          "--hangup-after", "--stats", "--help"}) {
         EXPECT_NE(help.find(option), std::string::npos) << option;
         // Every option the help names is one the parser takes.
         const ParsedOptions p = parseOptions({option});

@@ -69,6 +69,15 @@ TEST(SimWirePacer, ABurstRightAfterAnotherWaitsForTheLine) {
     EXPECT_EQ(pacer.due(373612ns, 1), 1u);
 }
 
+TEST(SimWirePacer, TheLastByteOfABurstIsDueAtItsWireTime) {
+    WirePacer pacer(kWireBytesPerSecond);
+    pacer.due(0ns, 15);
+    EXPECT_EQ(pacer.lastDue(15), 2604167ns);
+    pacer.spent(pacer.due(1ms, 15), 10);
+    EXPECT_EQ(pacer.lastDue(10), 2604167ns) << "the same byte, after five went out";
+    EXPECT_EQ(pacer.due(2604167ns, 10), 10u);
+}
+
 TEST(SimWirePacer, UnpacedHandsOverEverything) {
     WirePacer pacer(0);
     EXPECT_FALSE(pacer.paced());
