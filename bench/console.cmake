@@ -1,0 +1,11 @@
+# Benchmarks of the whole console: the real window and its handlers.
+#
+# The time to handle one frame, one scan record and one encoder poll, timed
+# around the data event (or the poll's tick) with an in-memory serial line.
+veltrane_bench(dispatch_bench SOURCES console/dispatch_bench.cpp LIBS veltrane_benchsupport)
+# Streams against the paced simulator over a pseudo-terminal through the
+# real serial port: records, frames and lines sent against handled, the
+# backlog, resident memory. Also the soak run's program.
+veltrane_bench(stream_bench SOURCES console/stream_bench.cpp LIBS veltrane_benchsupport)
+# The real executable from start to a window shown on an X server.
+veltrane_bench(startup_bench SOURCES console/startup_bench.cpp LIBS veltrane_benchsupport)

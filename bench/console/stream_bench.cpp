@@ -1,0 +1,401 @@
+// The console against the simulated board over a real pseudo-terminal:
+// the real serial port, the real window (offscreen), the board paced at the
+// wire's 5760 bytes a second (paced:1) or, for the encoder lines, as fast as
+// the pseudo-terminal takes them (paced:0). Each run streams for --seconds=N (default 5) and
+// counts what the board sent whole (its --stats line) against what the
+// console handled, and watches the process's resident memory.
+//
+//   stream_bench --seconds=60 --benchmark_filter=BM_EncoderStream/paced:1
+
+#include "boardrun.h"
+#include "commandbytes.h"
+#include "consolerig.h"
+#include "residentmemory.h"
+#include "wire.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QSerialPort>
+#include <QSocketNotifier>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTimer>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+
+namespace veltrane::bench {
+namespace {
+
+int gSeconds = 5;
+
+// After the board is told to stop, the stream counts as ended once nothing
+// new has been handled for this long.
+constexpr int kQuietMs = 400;
+
+// The encoder's line counter runs modulo a million.
+constexpr int kLineCounterModulo = 1000000;
+
+QByteArray bytesOf(const std::array<std::uint8_t, 2>& command) {
+    return QByteArray(reinterpret_cast<const char*>(command.data()), qsizetype(command.size()));
+}
+
+// Runs the event loop until `count()` has not changed for kQuietMs.
+void waitForQuiet(const std::function<std::uint64_t()>& count) {
+    for (std::uint64_t before = count();; before = count()) {
+        settle(kQuietMs);
+        if (count() == before)
+            return;
+    }
+}
+
+// The board and the console wired to it on Comm1.
+struct Session {
+    BoardRun board;
+    std::unique_ptr<ConsoleRig> console;
+    bool open = false;
+
+    explicit Session(const QStringList& boardArgs) : board(boardArgs) {
+        if (board.device().isEmpty())
+            return;
+        console = std::make_unique<ConsoleRig>(nullptr, board.device());
+        open = console->chooseComm1();
+    }
+
+    // Closes the window (which tells the board to stop), then ends the
+    // board and gives what it sent.
+    std::optional<BoardSent> end() {
+        console.reset();
+        return board.stop();
+    }
+};
+
+// The board's options for a run; range(0) 0 lets it send as fast as the
+// pseudo-terminal takes the bytes.
+QStringList boardArgs(const benchmark::State& state, QStringList args) {
+    if (state.range(0) == 0)
+        args << QStringLiteral("--no-pace");
+    return args;
+}
+
+// Resident memory before the stream, a quarter of the way in, and at the end.
+struct MemoryWatch {
+    double start = 0;
+    double quarter = 0;
+
+    MemoryWatch() {
+        resetPeakResident();
+        start = residentMiB();
+    }
+    // Streams for gSeconds, noting the memory at a quarter.
+    void stream() {
+        const int quarterMs = gSeconds * 1000 / 4;
+        settle(quarterMs);
+        quarter = residentMiB();
+        settle(gSeconds * 1000 - quarterMs);
+    }
+    void report(benchmark::State& state) const {
+        state.counters["rss_start_MiB"] = start;
+        state.counters["rss_quarter_MiB"] = quarter;
+        state.counters["rss_end_MiB"] = residentMiB();
+        state.counters["rss_peak_MiB"] = peakResidentMiB();
+    }
+};
+
+// The bytes waiting in the serial control, followed without reading the
+// port behind Qt's back at a bad moment: a read of ours between the kernel
+// saying "readable" and Qt's own read would leave Qt an empty read, which it
+// reports as an error. So the control's count (which drains the port) is
+// taken only inside the port's own readyRead, right after Qt has read; each
+// record handled then takes its 15 bytes off that count. The port is found
+// through its read notifier the first time data arrives.
+class BacklogWatch : public QObject {
+public:
+    explicit BacklogWatch(SerialControl& comm) : comm_(comm) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~BacklogWatch() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+    // Call after each record handled.
+    void recordHandled() {
+        if (!known_)
+            return;
+        largest_ = std::max(largest_, waiting_ - kScanRecordBytes);
+        waiting_ -= kScanRecordBytes;
+    }
+    // The most bytes that waited behind a record as it was handled.
+    int largest() const { return largest_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::SockAct || port_)
+            return false;
+        auto* notifier = qobject_cast<QSocketNotifier*>(watched);
+        if (!notifier || notifier->type() != QSocketNotifier::Read)
+            return false;
+        if (auto* port = qobject_cast<QSerialPort*>(notifier->parent())) {
+            port_ = port;
+            connect(port, &QSerialPort::readyRead, this, [this] {
+                waiting_ = comm_.inputcount();
+                known_ = true;
+            });
+        }
+        return false;
+    }
+
+private:
+    SerialControl& comm_;
+    QSerialPort* port_ = nullptr;
+    bool known_ = false;
+    int waiting_ = 0;
+    int largest_ = 0;
+};
+
+// Continuous scanning, records back to back, "Scan Details" checked and the
+// graph shown. Every data event is one record; the bytes waiting behind it
+// are the backlog, and the report's first line must read as the first
+// record's did (a record that lost or gained a byte would shift it).
+void BM_ScanStream(benchmark::State& state) {
+    for (auto _ : state) {
+        Session s(boardArgs(state, {QStringLiteral("--scan-interval"), QStringLiteral("0")}));
+        if (!s.open) {
+            state.SkipWithError("the console did not open the simulated board");
+            return;
+        }
+        ConsoleRig& c = *s.console;
+        c.click("CheckDetail");
+        c.click("CheckTrack");
+
+        std::uint64_t handled = 0;
+        std::uint64_t garbled = 0;
+        BacklogWatch backlog(c.comm());
+        QString first;
+        QObject::connect(&c.comm(), &SerialControl::PortEvent, &c.window(), [&] {
+            if (c.comm().eventcode() != SerialControl::kEvReceive)
+                return;
+            ++handled;
+            backlog.recordHandled();
+            const QString top = c.TextData().document()->firstBlock().text();
+            if (first.isEmpty())
+                first = top;
+            else if (top != first)
+                ++garbled;
+        });
+
+        MemoryWatch memory;
+        QElapsedTimer clock;
+        clock.start();
+        c.click("CommandScanOn");
+        memory.stream();
+        const double elapsed = double(clock.nsecsElapsed()) / 1e9;
+        // The board is told to stop on the line itself, so the console stays
+        // in continuous scanning and handles every record still coming.
+        c.comm().setOutput(bytesOf(cmd::kScanOff));
+        waitForQuiet([&] { return handled; });
+        memory.report(state);
+        state.counters["dropped_bytes"] = double(c.comm().droppedBytes());
+
+        const std::optional<BoardSent> sent = s.end();
+        if (!sent) {
+            state.SkipWithError("the board gave no count");
+            return;
+        }
+        state.counters["sent"] = double(sent->records);
+        state.counters["handled"] = double(handled);
+        state.counters["lost"] = double(sent->records) - double(handled);
+        state.counters["garbled"] = double(garbled);
+        state.counters["backlog_max_bytes"] = backlog.largest();
+        state.counters["sent_per_s"] = double(sent->records) / elapsed;
+        state.counters["handled_per_s"] = double(handled) / elapsed;
+        state.SetIterationTime(elapsed);
+    }
+}
+// Only paced: an unpaced board sends far more than any serial line carries,
+// and what overflows the control's input buffer is dropped by design.
+BENCHMARK(BM_ScanStream)
+    ->ArgName("paced")
+    ->Arg(1)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+
+// Scan Frame On: a frame asked for at every 200 ms tick with none pending.
+void BM_FrameStream(benchmark::State& state) {
+    for (auto _ : state) {
+        Session s(boardArgs(state, {}));
+        if (!s.open) {
+            state.SkipWithError("the console did not open the simulated board");
+            return;
+        }
+        ConsoleRig& c = *s.console;
+        MemoryWatch memory;
+        QElapsedTimer clock;
+        clock.start();
+        c.click("CommandScanFrameOn");
+        memory.stream();
+        c.click("CommandScanFrameOff");
+        const double elapsed = double(clock.nsecsElapsed()) / 1e9;
+        // The frame on its way is still taken.
+        waitUntil([&] { return !c.console().state().FramePending; }, 2000);
+        memory.report(state);
+        const auto handled = std::uint64_t(c.console().state().FrameCount);
+
+        const std::optional<BoardSent> sent = s.end();
+        if (!sent) {
+            state.SkipWithError("the board gave no count");
+            return;
+        }
+        state.counters["sent"] = double(sent->frames);
+        state.counters["handled"] = double(handled);
+        state.counters["lost"] = double(sent->frames) - double(handled);
+        state.counters["handled_per_s"] = double(handled) / elapsed;
+        state.SetIterationTime(elapsed);
+    }
+}
+BENCHMARK(BM_FrameStream)
+    ->ArgName("paced")
+    ->Arg(1)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+
+// The encoder's lines as the panel shows them. Every few milliseconds the
+// lines put in front since the last look are read from the top down; they
+// must carry the board's line numbers one after the other, with none missing.
+class LineWatch {
+public:
+    explicit LineWatch(DataPanel& panel) : panel_(panel) {}
+
+    void look() {
+        // Newest first: walk down to the newest line seen last time.
+        std::vector<int> fresh;
+        for (QTextBlock b = panel_.document()->firstBlock(); b.isValid(); b = b.next()) {
+            const std::optional<int> n = numberOf(b.text());
+            if (!n)
+                continue;
+            if (*n == top_)
+                break;
+            fresh.push_back(*n);
+            if (fresh.size() > std::size_t(DataPanel::kMaxLines))
+                break;
+        }
+        for (auto it = fresh.rbegin(); it != fresh.rend(); ++it) {
+            const int expected = (top_ + 1) % kLineCounterModulo;
+            missing_ += std::uint64_t((*it - expected + kLineCounterModulo) % kLineCounterModulo);
+            top_ = *it;
+            ++shown_;
+        }
+    }
+
+    std::uint64_t shown() const { return shown_; }
+    std::uint64_t missing() const { return missing_; }
+
+private:
+    static std::optional<int> numberOf(const QString& line) {
+        static const QRegularExpression number(QStringLiteral("^ENC (\\d{6}) "));
+        const QRegularExpressionMatch m = number.match(line);
+        if (!m.hasMatch())
+            return std::nullopt;
+        return m.captured(1).toInt();
+    }
+
+    DataPanel& panel_;
+    int top_ = 0; // the board numbers its lines from 1
+    std::uint64_t shown_ = 0;
+    std::uint64_t missing_ = 0;
+};
+
+// Encoder On with the board sending lines as fast as the wire takes them,
+// or unpaced: then the panel reaches its bound within seconds, and the run
+// shows what memory a full panel settles at.
+void BM_EncoderStream(benchmark::State& state) {
+    for (auto _ : state) {
+        Session s(boardArgs(state, {QStringLiteral("--encoder-interval"), QStringLiteral("1")}));
+        if (!s.open) {
+            state.SkipWithError("the console did not open the simulated board");
+            return;
+        }
+        ConsoleRig& c = *s.console;
+        LineWatch lines(c.TextData());
+        // Memory is comparable from one moment to the next only once the
+        // panel holds all it keeps.
+        double rssFull = -1;
+        QTimer looking;
+        QObject::connect(&looking, &QTimer::timeout, [&] {
+            lines.look();
+            if (rssFull < 0 && c.TextData().lineCount() >= DataPanel::kMaxLines)
+                rssFull = residentMiB();
+        });
+        looking.start(20);
+
+        MemoryWatch memory;
+        QElapsedTimer clock;
+        clock.start();
+        c.click("CommandEcodeOn");
+        memory.stream();
+        const double elapsed = double(clock.nsecsElapsed()) / 1e9;
+        // Stopped on the line itself, so the poll goes on and shows every
+        // line still coming.
+        c.comm().setOutput(bytesOf(cmd::kEncoderOff));
+        waitForQuiet([&] { return lines.shown(); });
+        looking.stop();
+        lines.look();
+        memory.report(state);
+        state.counters["panel_lines"] = c.TextData().lineCount();
+        // -1 when the panel never filled up.
+        state.counters["rss_full_MiB"] = rssFull;
+        state.counters["dropped_bytes"] = double(c.comm().droppedBytes());
+
+        const std::optional<BoardSent> sent = s.end();
+        if (!sent) {
+            state.SkipWithError("the board gave no count");
+            return;
+        }
+        state.counters["sent"] = double(sent->lines);
+        state.counters["handled"] = double(lines.shown());
+        state.counters["lost"] = double(sent->lines) - double(lines.shown());
+        state.counters["missing"] = double(lines.missing());
+        state.counters["sent_per_s"] = double(sent->lines) / elapsed;
+        state.counters["handled_per_s"] = double(lines.shown()) / elapsed;
+        state.SetIterationTime(elapsed);
+    }
+}
+BENCHMARK(BM_EncoderStream)
+    ->ArgName("paced")
+    ->Arg(1)
+    ->Arg(0)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+
+} // namespace
+} // namespace veltrane::bench
+
+int main(int argc, char** argv) {
+    // Our own option first, so that the benchmark library does not see it.
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--seconds=", 10) == 0)
+            veltrane::bench::gSeconds = std::max(1, std::atoi(argv[i] + 10));
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
+
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::AddCustomContext("seconds", std::to_string(veltrane::bench::gSeconds));
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

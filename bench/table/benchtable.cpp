@@ -1,0 +1,550 @@
+// bench-table: runs the benchmarks next to it and prints one table, each
+// figure beside the physical figure it must be compared with; or, with
+// --soak, streams for a long time and reports losses and memory.
+//
+//   bench-table [--runs N] [--stream-seconds S] [--memory-runs N]
+//               [--memory-seconds S] [--startup-runs N]
+//   bench-table --soak SECONDS
+//
+// Every number comes from a benchmark run now; the only numbers written
+// here are the line's (57600 baud, 8N1) and the console's intervals, from
+// which the references are computed.
+
+#include "table.h"
+#include "wire.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocale>
+#include <QMap>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSysInfo>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <limits>
+#include <optional>
+
+namespace veltrane::bench {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// One repetition of one benchmark, as its JSON report gives it.
+struct Run {
+    QString name;
+    double micros = kNaN; // the time of one iteration
+    QMap<QString, double> counters;
+    QString error;
+};
+
+void say(const QString& text) {
+    std::fputs(qPrintable(text + QLatin1Char('\n')), stderr);
+    std::fflush(stderr);
+}
+
+double toMicros(double value, const QString& unit) {
+    if (unit == QLatin1String("ns"))
+        return value / 1e3;
+    if (unit == QLatin1String("ms"))
+        return value * 1e3;
+    if (unit == QLatin1String("s"))
+        return value * 1e6;
+    return value;
+}
+
+QList<Run> parseReport(QByteArray json) {
+    // The library writes a counter's coefficient of variation as "-nan" when
+    // its mean is 0 (no record lost in any run), which is not JSON.
+    static const QRegularExpression notANumber(QStringLiteral(R"(:\s*-?(nan|inf)\b)"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    json = QString::fromUtf8(json).replace(notANumber, QStringLiteral(": null")).toUtf8();
+    static const QStringList kNotCounters{"name",
+                                          "family_index",
+                                          "per_family_instance_index",
+                                          "run_name",
+                                          "run_type",
+                                          "repetitions",
+                                          "repetition_index",
+                                          "threads",
+                                          "iterations",
+                                          "real_time",
+                                          "cpu_time",
+                                          "time_unit",
+                                          "error_occurred",
+                                          "error_message",
+                                          "label",
+                                          "aggregate_name",
+                                          "aggregate_unit"};
+    QList<Run> runs;
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
+    if (doc.isNull())
+        say(QStringLiteral("bench-table: unreadable report: %1").arg(error.errorString()));
+    const QJsonArray benchmarks = doc.object().value("benchmarks").toArray();
+    for (const QJsonValue& v : benchmarks) {
+        const QJsonObject b = v.toObject();
+        if (b.value("run_type").toString() != QLatin1String("iteration"))
+            continue;
+        Run run;
+        run.name = b.value("run_name").toString(b.value("name").toString());
+        if (b.value("error_occurred").toBool()) {
+            run.error = b.value("error_message").toString();
+        } else {
+            run.micros = toMicros(b.value("real_time").toDouble(), b.value("time_unit").toString());
+        }
+        for (auto it = b.begin(); it != b.end(); ++it)
+            if (!kNotCounters.contains(it.key()) && it.value().isDouble())
+                run.counters.insert(it.key(), it.value().toDouble());
+        runs << run;
+    }
+    return runs;
+}
+
+// Runs one benchmark program `repetitions` times in one process; its own
+// output goes to standard error as it comes, so a long run shows progress.
+QList<Run> runBenchmark(const QString& program, const QStringList& args, int repetitions,
+                        bool underX = false) {
+    const QString path = QCoreApplication::applicationDirPath() + QLatin1Char('/') + program;
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("report.json"));
+    QStringList all = args;
+    all << QStringLiteral("--benchmark_repetitions=%1").arg(repetitions)
+        << QStringLiteral("--benchmark_out=%1").arg(out)
+        << QStringLiteral("--benchmark_out_format=json");
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    if (underX)
+        p.start(QStringLiteral(VELTRANE_WITH_XVFB), QStringList{path} + all);
+    else
+        p.start(path, all);
+    if (!p.waitForStarted()) {
+        say(QStringLiteral("bench-table: cannot start %1").arg(path));
+        return {};
+    }
+    while (p.state() != QProcess::NotRunning) {
+        p.waitForReadyRead(1000);
+        const QByteArray chunk = p.readAll();
+        std::fwrite(chunk.constData(), 1, std::size_t(chunk.size()), stderr);
+    }
+    const QByteArray rest = p.readAll();
+    std::fwrite(rest.constData(), 1, std::size_t(rest.size()), stderr);
+    QFile report(out);
+    if (!report.open(QIODevice::ReadOnly)) {
+        say(QStringLiteral("bench-table: %1 wrote no report").arg(program));
+        return {};
+    }
+    return parseReport(report.readAll());
+}
+
+// The same, each repetition in a fresh process: for figures (peak memory)
+// that one run would leave behind for the next.
+QList<Run> runFresh(const QString& program, const QStringList& args, int runs) {
+    QList<Run> all;
+    for (int i = 0; i < runs; ++i)
+        all << runBenchmark(program, args, 1);
+    return all;
+}
+
+// All repetitions of the benchmark `key` ("BM_Poll/held:1000/paint:0"
+// matches "BM_Poll/held:1000/paint:0/iterations:4000").
+QList<Run> select(const QList<Run>& runs, const QString& key) {
+    QList<Run> chosen;
+    for (const Run& r : runs)
+        if (r.name == key || r.name.startsWith(key + QLatin1Char('/')))
+            chosen << r;
+    return chosen;
+}
+
+std::vector<double> field(const QList<Run>& runs, const QString& counter) {
+    std::vector<double> values;
+    for (const Run& r : runs) {
+        if (!r.error.isEmpty())
+            continue;
+        if (counter.isEmpty())
+            values.push_back(r.micros);
+        else if (r.counters.contains(counter))
+            values.push_back(r.counters.value(counter));
+    }
+    return values;
+}
+
+// What the table shows for a figure that did not come out.
+std::optional<QString> failure(const QList<Run>& runs) {
+    if (runs.isEmpty())
+        return QStringLiteral("not run");
+    for (const Run& r : runs)
+        if (!r.error.isEmpty())
+            return QStringLiteral("failed: ") + r.error;
+    return std::nullopt;
+}
+
+// The median of a time (scaled from microseconds by `scale`) or a counter.
+QString medianOf(const QList<Run>& runs, const QString& counter = {}, double scale = 1) {
+    if (auto f = failure(runs))
+        return *f;
+    return number(median(field(runs, counter)) * scale);
+}
+
+double sumOf(const QList<Run>& runs, const QString& counter) {
+    const std::vector<double> v = field(runs, counter);
+    double sum = 0;
+    for (double x : v)
+        sum += x;
+    return v.empty() ? kNaN : sum;
+}
+
+double maxOf(const QList<Run>& runs, const QString& counter) {
+    const std::vector<double> v = field(runs, counter);
+    return v.empty() ? kNaN : *std::max_element(v.begin(), v.end());
+}
+
+QString whole(double value) {
+    return std::isnan(value) ? QStringLiteral("n/a")
+                             : QLocale::c().toString(qint64(std::llround(value)));
+}
+
+QString ms(double value) {
+    return number(value) + QStringLiteral(" ms");
+}
+
+struct Options {
+    int runs = 5;
+    int streamSeconds = 5;
+    int memoryRuns = 3;
+    int memorySeconds = 60;
+    int startupRuns = 10;
+    int soakSeconds = 0;
+};
+
+std::optional<Options> parseOptions(const QStringList& args) {
+    Options o;
+    const QList<std::pair<QString, int*>> known{
+        {"--runs", &o.runs},
+        {"--stream-seconds", &o.streamSeconds},
+        {"--memory-runs", &o.memoryRuns},
+        {"--memory-seconds", &o.memorySeconds},
+        {"--startup-runs", &o.startupRuns},
+        {"--soak", &o.soakSeconds},
+    };
+    for (int i = 1; i < args.size(); ++i) {
+        auto it = std::find_if(known.begin(), known.end(),
+                               [&](const auto& k) { return k.first == args[i]; });
+        bool ok = false;
+        if (it == known.end() || i + 1 >= args.size() ||
+            (*it->second = args[++i].toInt(&ok), !ok) || *it->second < 1)
+            return std::nullopt;
+    }
+    return o;
+}
+
+QString machine() {
+    return QStringLiteral("%1, %2 CPUs, Qt %3")
+        .arg(QSysInfo::prettyProductName())
+        .arg(QThread::idealThreadCount())
+        .arg(QString::fromLatin1(qVersion()));
+}
+
+int table(const Options& o) {
+    const QStringList streamArgs{
+        QStringLiteral("--seconds=%1").arg(o.streamSeconds),
+        QStringLiteral("--benchmark_filter=BM_(Scan|Frame|Encoder)Stream/paced:1")};
+    auto memoryArgs = [&o](const char* which) {
+        return QStringList{QStringLiteral("--seconds=%1").arg(o.memorySeconds),
+                           QStringLiteral("--benchmark_filter=^%1/").arg(QLatin1String(which))};
+    };
+
+    say(QStringLiteral("bench-table: handling times in the real window"));
+    const QList<Run> dispatch = runBenchmark(QStringLiteral("dispatch_bench"), {}, o.runs);
+    say(QStringLiteral("bench-table: the imaging and encoder parts on their own"));
+    const QList<Run> imaging = runBenchmark(
+        QStringLiteral("imaging_bench"),
+        {QStringLiteral("--benchmark_filter=BM_(FramePath|TrackPath|PaintBoard)$")}, o.runs);
+    const QList<Run> encoder = runBenchmark(
+        QStringLiteral("encoder_bench"),
+        {QStringLiteral(
+            "--benchmark_filter=BM_(Poll/held:(1000|20000)/paint:0|Replace/held:(0|20000)/|"
+            "DisposeSlice|FullPanelMemory)")},
+        o.runs);
+    say(QStringLiteral("bench-table: streams from the simulated board, %1 s each")
+            .arg(o.streamSeconds));
+    const QList<Run> streams = runBenchmark(QStringLiteral("stream_bench"), streamArgs, o.runs);
+    say(QStringLiteral("bench-table: start-up under a private Xvfb"));
+    const QList<Run> startup =
+        runBenchmark(QStringLiteral("startup_bench"), {}, o.startupRuns, true);
+    say(QStringLiteral("bench-table: memory after %1 s of streaming, %2 runs each")
+            .arg(o.memorySeconds)
+            .arg(o.memoryRuns));
+    const QList<Run> encoderMemory = runFresh(QStringLiteral("stream_bench"),
+                                              memoryArgs("BM_EncoderStream/paced:1"), o.memoryRuns);
+    const QList<Run> scanMemory =
+        runFresh(QStringLiteral("stream_bench"), memoryArgs("BM_ScanStream/paced:1"), o.memoryRuns);
+    const QList<Run> floodMemory = runFresh(QStringLiteral("stream_bench"),
+                                            memoryArgs("BM_EncoderStream/paced:0"), o.memoryRuns);
+
+    const double frameWireMs = wireMs(kFrameReplyBytes);
+    const double recordWireMs = wireMs(kScanRecordBytes);
+    const double recordsPerSecond = kWireBytesPerSecond / kScanRecordBytes;
+    const double linesPerSecond = kWireBytesPerSecond / kEncoderLineBytes;
+    const double framesPerSecond = 1000.0 / kFrameIntervalMs;
+    const QString frameRef =
+        QStringLiteral("%1 on the wire (256 B x 10 bit / 57600 Bd)").arg(ms(frameWireMs));
+    const QString recordRef =
+        QStringLiteral("%1 on the wire (15 B x 10 bit / 57600 Bd)").arg(ms(recordWireMs));
+    const QString pollRef = QStringLiteral("%1 ms between polls (%2 B arrive in it)")
+                                .arg(kPollIntervalMs)
+                                .arg(kPollBytes);
+
+    const QList<Run> scans = select(streams, QStringLiteral("BM_ScanStream/paced:1"));
+    const QList<Run> frames = select(streams, QStringLiteral("BM_FrameStream/paced:1"));
+    const QList<Run> lines = select(streams, QStringLiteral("BM_EncoderStream/paced:1"));
+
+    auto lostRow = [&](const QString& what, const QList<Run>& runs) {
+        const double lost = sumOf(runs, QStringLiteral("lost"));
+        // Scan records that came shifted, encoder lines that came with a gap.
+        const double extra = std::isnan(sumOf(runs, QStringLiteral("garbled")))
+                                 ? sumOf(runs, QStringLiteral("missing"))
+                                 : sumOf(runs, QStringLiteral("garbled"));
+        return Row{
+            QStringLiteral("Lost %1 (sent - handled), all %2 runs").arg(what).arg(runs.size()),
+            failure(runs).value_or(whole(lost)), what,
+            QStringLiteral("must be 0: %1 sent in all%2")
+                .arg(whole(sumOf(runs, QStringLiteral("sent"))))
+                .arg(std::isnan(extra)
+                         ? QString()
+                         : QStringLiteral("; %1 out of order or garbled").arg(whole(extra)))};
+    };
+    auto memoryRow = [&](const QString& what, const QList<Run>& runs, const QString& received) {
+        return Row{
+            QStringLiteral("Peak RSS after %1 s of %2").arg(o.memorySeconds).arg(what),
+            medianOf(runs, QStringLiteral("rss_peak_MiB")), QStringLiteral("MiB"),
+            QStringLiteral(
+                "at most %1 received (%2 s x 5760 B/s); RSS %3 MiB at start, %4 at 1/4, %5 at end")
+                .arg(received)
+                .arg(o.memorySeconds)
+                .arg(medianOf(runs, QStringLiteral("rss_start_MiB")))
+                .arg(medianOf(runs, QStringLiteral("rss_quarter_MiB")))
+                .arg(medianOf(runs, QStringLiteral("rss_end_MiB")))};
+    };
+    const double receivedKiB = o.memorySeconds * kWireBytesPerSecond / 1024;
+
+    const QString us = QStringLiteral("us");
+    QList<Row> rows{
+        {QStringLiteral("The real window, in-memory line: one block handled"), {}, {}, {}},
+        {QStringLiteral("Frame: read 256 B, copy, FrameLoad, blit"),
+         medianOf(select(dispatch, QStringLiteral("BM_FrameEvent"))), us, frameRef},
+        {QStringLiteral("Scan record, details + graph, continuous scanning"),
+         medianOf(select(dispatch, QStringLiteral("BM_ScanEvent"))), us, recordRef},
+        {QStringLiteral("Scan record replacing a report of 15 lines (after a fill)"),
+         medianOf(select(dispatch, QStringLiteral("BM_ScanReplacing/held:15"))), us, recordRef},
+        {QStringLiteral("Scan record replacing 20,000 encoder lines (after a fill)"),
+         medianOf(select(dispatch, QStringLiteral("BM_ScanReplacing/held:20000"))), us,
+         recordRef + QStringLiteral("; same as with 15 lines")},
+        {QStringLiteral("Encoder poll of 288 B, panel at 1,000 lines"),
+         medianOf(select(dispatch, QStringLiteral("BM_EncoderPoll/held:1000"))), us, pollRef},
+        {QStringLiteral("Encoder poll of 288 B, panel at 19,000 lines"),
+         medianOf(select(dispatch, QStringLiteral("BM_EncoderPoll/held:19000"))), us,
+         pollRef + QStringLiteral("; same as at 1,000")},
+        {QStringLiteral("Encoder poll of 288 B, panel full at 20,000 lines (drops the oldest)"),
+         medianOf(select(dispatch, QStringLiteral("BM_EncoderPoll/held:20000"))), us,
+         pollRef + QStringLiteral("; same as at 1,000")},
+
+        {QStringLiteral("Real serial port, simulated board (paced), offscreen window, %1 s runs")
+             .arg(o.streamSeconds),
+         {},
+         {},
+         {}},
+        {QStringLiteral("Scan records handled per second, back to back, details + graph"),
+         medianOf(scans, QStringLiteral("handled_per_s")), QStringLiteral("records/s"),
+         QStringLiteral("sent %1/s; the wire carries %2/s (5760 B/s / 15 B)")
+             .arg(medianOf(scans, QStringLiteral("sent_per_s")))
+             .arg(number(recordsPerSecond))},
+        lostRow(QStringLiteral("records"), scans),
+        {QStringLiteral("Largest backlog after a record, worst of %1 runs").arg(scans.size()),
+         failure(scans).value_or(whole(maxOf(scans, QStringLiteral("backlog_max_bytes")))),
+         QStringLiteral("bytes"), QStringLiteral("one record is %1 B").arg(kScanRecordBytes)},
+        {QStringLiteral("Frames per second, Scan Frame On"),
+         medianOf(frames, QStringLiteral("handled_per_s")), QStringLiteral("frames/s"),
+         QStringLiteral("%1/s at one per %2 ms tick; the wire would carry %3/s")
+             .arg(number(framesPerSecond))
+             .arg(kFrameIntervalMs)
+             .arg(number(1000.0 / frameWireMs))},
+        lostRow(QStringLiteral("frames"), frames),
+        {QStringLiteral("Encoder lines shown per second, full wire speed"),
+         medianOf(lines, QStringLiteral("handled_per_s")), QStringLiteral("lines/s"),
+         QStringLiteral("sent %1/s; the wire carries %2/s (5760 B/s / 32 B)")
+             .arg(medianOf(lines, QStringLiteral("sent_per_s")))
+             .arg(number(linesPerSecond))},
+        lostRow(QStringLiteral("lines"), lines),
+        {QStringLiteral("The real executable"), {}, {}, {}},
+        {QStringLiteral("Start-up to a shown window (build/veltrane, Xvfb)"),
+         medianOf(startup, {}, 1e-3), QStringLiteral("ms"),
+         QStringLiteral("no wire figure; %1 starts").arg(startup.size())},
+        memoryRow(QStringLiteral("encoder lines at full wire speed"), encoderMemory,
+                  QStringLiteral("%1 KiB of text").arg(number(receivedKiB))),
+        memoryRow(QStringLiteral("continuous scanning, back to back"), scanMemory,
+                  QStringLiteral("%1 records (%2 KiB)")
+                      .arg(whole(o.memorySeconds * recordsPerSecond))
+                      .arg(number(receivedKiB))),
+        {QStringLiteral("Peak RSS after %1 s of encoder lines, board unpaced").arg(o.memorySeconds),
+         medianOf(floodMemory, QStringLiteral("rss_peak_MiB")), QStringLiteral("MiB"),
+         QStringLiteral("%1 lines shown (%2 lost), the panel kept %3; RSS %4 MiB at start, %5 at "
+                        "1/4, %6 at end")
+             .arg(medianOf(floodMemory, QStringLiteral("handled")))
+             .arg(failure(floodMemory).value_or(whole(sumOf(floodMemory, QStringLiteral("lost")))))
+             .arg(medianOf(floodMemory, QStringLiteral("panel_lines")))
+             .arg(medianOf(floodMemory, QStringLiteral("rss_start_MiB")))
+             .arg(medianOf(floodMemory, QStringLiteral("rss_quarter_MiB")))
+             .arg(medianOf(floodMemory, QStringLiteral("rss_end_MiB")))},
+
+        {QStringLiteral("The parts on their own (imaging_bench, encoder_bench)"), {}, {}, {}},
+        {QStringLiteral("Frame picture: copy, FrameLoad, FrameShow"),
+         medianOf(select(imaging, QStringLiteral("BM_FramePath"))), us, frameRef},
+        {QStringLiteral("Track: AddMotion, PlotTrack (mark, caption, blit)"),
+         medianOf(select(imaging, QStringLiteral("BM_TrackPath"))), us, recordRef},
+        {QStringLiteral("Paint of the track picture"),
+         medianOf(select(imaging, QStringLiteral("BM_PaintBoard"))), us, recordRef},
+        {QStringLiteral("Encoder stream + prepend, panel at 1,000 lines"),
+         medianOf(select(encoder, QStringLiteral("BM_Poll/held:1000/paint:0"))), us, pollRef},
+        {QStringLiteral("Encoder stream + prepend, panel full at 20,000 lines"),
+         medianOf(select(encoder, QStringLiteral("BM_Poll/held:20000/paint:0"))), us, pollRef},
+        {QStringLiteral("Report replacing an empty panel"),
+         medianOf(select(encoder, QStringLiteral("BM_Replace/held:0"))), us, recordRef},
+        {QStringLiteral("Report replacing 20,000 lines"),
+         medianOf(select(encoder, QStringLiteral("BM_Replace/held:20000"))), us, recordRef},
+        {QStringLiteral("One slice of freeing a replaced panel"),
+         medianOf(select(encoder, QStringLiteral("BM_DisposeSlice"))), us, recordRef},
+        {QStringLiteral("A full panel of 20,000 lines, shown"),
+         medianOf(select(encoder, QStringLiteral("BM_FullPanelMemory")), QStringLiteral("rss_MiB")),
+         QStringLiteral("MiB"),
+         QStringLiteral("%1 B of memory a line")
+             .arg(medianOf(select(encoder, QStringLiteral("BM_FullPanelMemory")),
+                           QStringLiteral("bytes_per_line")))},
+    };
+
+    std::printf("\nVeltrane benchmarks, %s; %s.\nMedians of %d runs (memory: %d runs), wall-clock "
+                "time.\n\n",
+                qPrintable(QDateTime::currentDateTime().toString(Qt::ISODate)),
+                qPrintable(machine()), o.runs, o.memoryRuns);
+    const QString text = renderTable({QStringLiteral("Figure"), QStringLiteral("Median"),
+                                      QStringLiteral("Unit"), QStringLiteral("Reference")},
+                                     rows);
+    std::fputs(qPrintable(text), stdout);
+    return 0;
+}
+
+// A long stream of each kind against the paced board: what was lost, the
+// largest backlog, and whether memory stayed flat once the run was warm.
+int soak(int seconds) {
+    const auto run = [seconds](const char* which) {
+        say(QStringLiteral("bench-table: soak, %1 for %2 s")
+                .arg(QLatin1String(which))
+                .arg(seconds));
+        return runBenchmark(QStringLiteral("stream_bench"),
+                            {QStringLiteral("--seconds=%1").arg(seconds),
+                             QStringLiteral("--benchmark_filter=^%1/").arg(QLatin1String(which))},
+                            1);
+    };
+    const QList<Run> scans = run("BM_ScanStream/paced:1");
+    const QList<Run> lines = run("BM_EncoderStream/paced:1");
+
+    bool ok = true;
+    bool unjudged = false;
+    QList<Row> rows;
+    auto report = [&](const QString& what, const QString& unit, const QList<Run>& runs,
+                      bool withBacklog) {
+        rows << Row{QStringLiteral("%1, %2 s").arg(what).arg(seconds), {}, {}, {}};
+        if (auto f = failure(runs)) {
+            rows << Row{QStringLiteral("Run"), *f, {}, {}};
+            ok = false;
+            return;
+        }
+        const Run& r = runs.first();
+        const double lost =
+            r.counters.value("lost") + r.counters.value("garbled") + r.counters.value("missing");
+        // Memory is judged from when the run is warm: a quarter in, or, for
+        // the encoder, once the panel holds all the lines it keeps.
+        const bool panelRun = r.counters.contains("rss_full_MiB");
+        const double warm =
+            panelRun ? r.counters.value("rss_full_MiB") : r.counters.value("rss_quarter_MiB");
+        const bool judged = warm >= 0;
+        const double growth = r.counters.value("rss_end_MiB") - warm;
+        const bool flat = growth <= std::max(1.0, 0.02 * warm);
+        ok = ok && lost == 0 && (!judged || flat);
+        if (!judged)
+            unjudged = true;
+        rows << Row{QStringLiteral("Sent by the board"), whole(r.counters.value("sent")), unit,
+                    QStringLiteral("%1/s").arg(number(r.counters.value("sent_per_s")))}
+             << Row{QStringLiteral("Handled by the console"), whole(r.counters.value("handled")),
+                    unit, QStringLiteral("%1/s").arg(number(r.counters.value("handled_per_s")))}
+             << Row{QStringLiteral("Lost, out of order or garbled"), whole(lost), unit,
+                    lost == 0 ? QStringLiteral("none lost") : QStringLiteral("LOST")};
+        if (withBacklog)
+            rows << Row{QStringLiteral("Largest backlog after a record"),
+                        whole(r.counters.value("backlog_max_bytes")), QStringLiteral("bytes"),
+                        QStringLiteral("one record is %1 B").arg(kScanRecordBytes)};
+        rows << Row{QStringLiteral("RSS at start"),
+                    number(r.counters.value("rss_start_MiB")),
+                    QStringLiteral("MiB"),
+                    {}}
+             << Row{panelRun ? QStringLiteral("RSS once the panel was full")
+                             : QStringLiteral("RSS a quarter in"),
+                    judged ? number(warm) : QStringLiteral("n/a"), QStringLiteral("MiB"),
+                    judged ? QString() : QStringLiteral("the panel never filled up")}
+             << Row{QStringLiteral("RSS at end"), number(r.counters.value("rss_end_MiB")),
+                    QStringLiteral("MiB"),
+                    !judged ? QStringLiteral("not judged: the run ended before it was warm")
+                            : QStringLiteral("%1 MiB since then: %2")
+                                  .arg(number(growth))
+                                  .arg(flat ? QStringLiteral("flat") : QStringLiteral("GROWING"))}
+             << Row{QStringLiteral("Peak RSS"),
+                    number(r.counters.value("rss_peak_MiB")),
+                    QStringLiteral("MiB"),
+                    {}};
+    };
+    report(QStringLiteral("Continuous scanning, back to back, details + graph"),
+           QStringLiteral("records"), scans, true);
+    report(QStringLiteral("Encoder lines at full wire speed"), QStringLiteral("lines"), lines,
+           false);
+
+    std::printf("\nVeltrane soak, %s; %s.\n\n",
+                qPrintable(QDateTime::currentDateTime().toString(Qt::ISODate)),
+                qPrintable(machine()));
+    std::fputs(qPrintable(renderTable({QStringLiteral("Figure"), QStringLiteral("Value"),
+                                       QStringLiteral("Unit"), QStringLiteral("Note")},
+                                      rows)),
+               stdout);
+    std::printf("\n%s\n", !ok        ? "soak: FAILED"
+                          : unjudged ? "soak: nothing lost; memory not judged for a run too short"
+                                       " to fill the panel"
+                                     : "soak: nothing lost, memory flat");
+    return ok ? 0 : 1;
+}
+
+} // namespace
+} // namespace veltrane::bench
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const auto options = veltrane::bench::parseOptions(QCoreApplication::arguments());
+    if (!options) {
+        std::fputs("usage: bench-table [--runs N] [--stream-seconds S] [--memory-runs N] "
+                   "[--memory-seconds S]\n"
+                   "                   [--startup-runs N]\n"
+                   "       bench-table --soak SECONDS\n",
+                   stderr);
+        return 2;
+    }
+    if (options->soakSeconds > 0)
+        return veltrane::bench::soak(options->soakSeconds);
+    return veltrane::bench::table(*options);
+}

@@ -1,0 +1,26 @@
+# Benchmarks and the soak run, each in a release build of its own directory.
+# Neither belongs to `make test`: figures are measured, never asserted.
+#
+#   make bench                    one table of medians beside the line's figures
+#   make soak SOAK_SECONDS=60     try the soak for a minute (an hour each by default)
+BENCH_BUILD ?= build-release
+BENCH_RUNS ?= 5
+BENCH_STREAM_SECONDS ?= 5
+BENCH_MEMORY_RUNS ?= 3
+BENCH_MEMORY_SECONDS ?= 60
+BENCH_STARTUP_RUNS ?= 10
+SOAK_SECONDS ?= 3600
+
+.PHONY: bench soak bench-build
+
+bench-build: deps
+	cmake -S . -B $(BENCH_BUILD) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DVELTRANE_TESTS=OFF $(CMAKE_FLAGS)
+	cmake --build $(BENCH_BUILD) --target benchmarks
+
+bench: bench-build
+	$(BENCH_BUILD)/bench/bench-table --runs $(BENCH_RUNS) --stream-seconds $(BENCH_STREAM_SECONDS) \
+		--memory-runs $(BENCH_MEMORY_RUNS) --memory-seconds $(BENCH_MEMORY_SECONDS) \
+		--startup-runs $(BENCH_STARTUP_RUNS)
+
+soak: bench-build
+	SOAK_SECONDS=$(SOAK_SECONDS) ./scripts/soak $(BENCH_BUILD)
