@@ -10,10 +10,12 @@
 #include "memoryline.h"
 #include "wire.h"
 
+#include "benchmain.h"
 #include <QApplication>
 #include <QCoreApplication>
 #include <QTextBlock>
 #include <QTextDocument>
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -254,13 +256,5 @@ BENCHMARK(BM_EncoderPoll)
 } // namespace veltrane::bench
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return veltrane::bench::runBenchmarks(argc, argv);
 }

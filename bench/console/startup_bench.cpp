@@ -4,9 +4,11 @@
 // it under scripts/with-xvfb. Each iteration is one start, then the console
 // is closed with SIGTERM, which it takes as a close of its window.
 
+#include "benchmain.h"
 #include <QCoreApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -70,11 +72,5 @@ BENCHMARK(BM_StartUpToShownWindow)->UseManualTime()->Iterations(1)->Unit(benchma
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return veltrane::bench::runBenchmarks(argc, argv, veltrane::bench::App::Core);
 }

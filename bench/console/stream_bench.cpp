@@ -13,6 +13,7 @@
 #include "residentmemory.h"
 #include "wire.h"
 
+#include "benchmain.h"
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QRegularExpression>
@@ -21,6 +22,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTimer>
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -388,14 +390,7 @@ int main(int argc, char** argv) {
     }
     argc = kept;
 
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::AddCustomContext("seconds", std::to_string(veltrane::bench::gSeconds));
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return veltrane::bench::runBenchmarks(argc, argv, veltrane::bench::App::Widgets, [] {
+        benchmark::AddCustomContext("seconds", std::to_string(veltrane::bench::gSeconds));
+    });
 }

@@ -2,6 +2,8 @@
 #include "documentdisposer.h"
 #include "encoderstream.h"
 
+#include "benchmain.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -239,13 +241,5 @@ BENCHMARK(BM_DisposeSlice)->Unit(benchmark::kMicrosecond);
 } // namespace veltrane
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return veltrane::bench::runBenchmarks(argc, argv);
 }

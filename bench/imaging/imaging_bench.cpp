@@ -6,11 +6,13 @@
 #include "picturebox.h"
 #include "trackgraph.h"
 
+#include "benchmain.h"
 #include <QApplication>
 #include <QByteArray>
 #include <QLabel>
 #include <QLineEdit>
 #include <QWidget>
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -129,13 +131,5 @@ BENCHMARK(BM_PaintBoard);
 } // namespace veltrane
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return veltrane::bench::runBenchmarks(argc, argv);
 }
