@@ -108,8 +108,8 @@ std::optional<Nanos> Loop::wakeAt(Nanos now) const {
         // and records streamed back to back follow one another without gaps.
         const Nanos due =
             pacer_.paced()
-                ? std::max(pacer_.nextDue(),
-                           std::min(now + kPaceGranularity, pacer_.lastDue(board_.outgoing().size())))
+                ? std::max(pacer_.nextDue(), std::min(now + kPaceGranularity,
+                                                      pacer_.lastDue(board_.outgoing().size())))
                 : now;
         wake = wake ? std::min(*wake, due) : due;
     }

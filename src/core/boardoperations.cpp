@@ -30,7 +30,8 @@ void enable(QTimer& timer) {
 
 } // namespace
 
-BoardOperations::BoardOperations(ConsoleState& state, SerialControl& NETComm, BoardControls controls)
+BoardOperations::BoardOperations(ConsoleState& state, SerialControl& NETComm,
+                                 BoardControls controls)
     : state_(state), comm_(NETComm), c_(std::move(controls)) {}
 
 void BoardOperations::writeByte(std::uint8_t byte) {

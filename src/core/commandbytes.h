@@ -11,16 +11,16 @@ namespace veltrane {
 // The board's command set: single bytes, the ASCII digits and the register
 // forms. Every byte goes out by itself.
 namespace cmd {
-inline constexpr std::uint8_t kStop = 0x30;      // "0": first byte of a stop
-inline constexpr std::uint8_t kStart = 0x31;     // "1": first byte of a start
-inline constexpr std::uint8_t kEncoderMode = 0x32; // "0" "2" stops the encoder stream
+inline constexpr std::uint8_t kStop = 0x30;         // "0": first byte of a stop
+inline constexpr std::uint8_t kStart = 0x31;        // "1": first byte of a start
+inline constexpr std::uint8_t kEncoderMode = 0x32;  // "0" "2" stops the encoder stream
 inline constexpr std::uint8_t kEncoderStart = 0x33; // "1" "3" starts it
-inline constexpr std::uint8_t kScanOnce = 0x34;  // one 15-byte register record
-inline constexpr std::uint8_t kScanMode = 0x35;  // "0" "5" stops continuous scanning
-inline constexpr std::uint8_t kScanStart = 0x36; // "1" "6" starts it
-inline constexpr std::uint8_t kFrame = 0x37;     // one 256-byte pixel frame
-inline constexpr std::uint8_t kReadBase = 0x80;  // + address: read one register
-inline constexpr std::uint8_t kWriteBase = 0xC0; // + address, then data: write one
+inline constexpr std::uint8_t kScanOnce = 0x34;     // one 15-byte register record
+inline constexpr std::uint8_t kScanMode = 0x35;     // "0" "5" stops continuous scanning
+inline constexpr std::uint8_t kScanStart = 0x36;    // "1" "6" starts it
+inline constexpr std::uint8_t kFrame = 0x37;        // one 256-byte pixel frame
+inline constexpr std::uint8_t kReadBase = 0x80;     // + address: read one register
+inline constexpr std::uint8_t kWriteBase = 0xC0;    // + address, then data: write one
 
 inline constexpr std::array<std::uint8_t, 2> kScanOff{kStop, kScanMode};
 inline constexpr std::array<std::uint8_t, 2> kScanOn{kStart, kScanStart};

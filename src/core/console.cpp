@@ -45,7 +45,8 @@ void Console::ResetStopWatch() {
 }
 
 void Console::TimeSpent() {
-    const auto ms = static_cast<std::int32_t>(std::lround(static_cast<double>(HiTimer_.nsecsElapsed()) / 1e6));
+    const auto ms =
+        static_cast<std::int32_t>(std::lround(static_cast<double>(HiTimer_.nsecsElapsed()) / 1e6));
     c_.LabelTimer.setText(QStringLiteral("Operation Time = %1 ms").arg(ms));
 }
 
@@ -60,10 +61,12 @@ void Console::NETCommPortEvent() {
         // up, so that repeated frames cannot stall on it.
         if (in.size() >= kFrameBytes) {
             FrameBlock frame;
-            std::copy_n(reinterpret_cast<const std::uint8_t*>(in.bytes.constData()), frame.size(), frame.begin());
+            std::copy_n(reinterpret_cast<const std::uint8_t*>(in.bytes.constData()), frame.size(),
+                        frame.begin());
             frame_.FrameLoad(frame);
             frame_.FrameShow();
-            state_.FrameCount = static_cast<std::int32_t>(static_cast<std::uint32_t>(state_.FrameCount) + 1u);
+            state_.FrameCount =
+                static_cast<std::int32_t>(static_cast<std::uint32_t>(state_.FrameCount) + 1u);
             c_.LabelNumFrame.setText(QString::number(state_.FrameCount));
         }
         state_.FramePending = false;
@@ -86,7 +89,8 @@ void Console::ShowScan() {
     c_.TextData.replace(scanReport(RegLabel_, *record));
     track_.AddMotion((*record)[kDeltaXIndex], (*record)[kDeltaYIndex]);
     if (c_.CheckDetail.isChecked()) {
-        ShowBits(c_.LabelBitMotion, c_.LabelBitControl, (*record)[kMotionIndex], (*record)[kConfigurationIndex]);
+        ShowBits(c_.LabelBitMotion, c_.LabelBitControl, (*record)[kMotionIndex],
+                 (*record)[kConfigurationIndex]);
         if (!state_.ScanContinuous)
             state_.ScanActive = false;
     }

@@ -4,8 +4,10 @@
 
 namespace veltrane {
 
-void MessageBoxAttention::show(const QString& text, const QString& detail, std::function<void()> dismissed) {
-    auto* box = new QMessageBox(QMessageBox::Information, kAttentionTitle, text, QMessageBox::Ok, parent_);
+void MessageBoxAttention::show(const QString& text, const QString& detail,
+                               std::function<void()> dismissed) {
+    auto* box =
+        new QMessageBox(QMessageBox::Information, kAttentionTitle, text, QMessageBox::Ok, parent_);
     box->setInformativeText(detail);
     box->setWindowModality(Qt::ApplicationModal);
     box->setAttribute(Qt::WA_DeleteOnClose);

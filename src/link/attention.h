@@ -14,7 +14,8 @@ namespace veltrane {
 class Attention {
 public:
     virtual ~Attention() = default;
-    virtual void show(const QString& text, const QString& detail, std::function<void()> dismissed) = 0;
+    virtual void show(const QString& text, const QString& detail,
+                      std::function<void()> dismissed) = 0;
 };
 
 // Shows the box over `parent` as a real QMessageBox.

@@ -19,8 +19,9 @@ QStringList systemPortPaths() {
 } // namespace
 
 PortMap::PortMap()
-    : PortMap([](const QString& name) { return qEnvironmentVariable(name.toLocal8Bit().constData()); },
-              systemPortPaths()) {}
+    : PortMap(
+          [](const QString& name) { return qEnvironmentVariable(name.toLocal8Bit().constData()); },
+          systemPortPaths()) {}
 
 PortMap::PortMap(EnvLookup env, QStringList systemPorts)
     : env_(std::move(env)), systemPorts_(std::move(systemPorts)) {

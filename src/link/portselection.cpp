@@ -19,7 +19,8 @@ const QString kLineSettings = QStringLiteral("57600,N,8,1");
 
 QString portFailureDetail(int port, const OpenResult& result, const QString& group) {
     const QString comm = QStringLiteral("Comm%1").arg(port);
-    const QString reason = result.reason.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(result.reason);
+    const QString reason =
+        result.reason.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(result.reason);
     switch (result.failure) {
     case OpenFailure::None:
         return {};
@@ -29,13 +30,15 @@ QString portFailureDetail(int port, const OpenResult& result, const QString& gro
             .arg(comm)
             .arg(port);
     case OpenFailure::NotFound:
-        return QStringLiteral("%1 is %2, which is not present%3. Check that the board is connected.")
+        return QStringLiteral(
+                   "%1 is %2, which is not present%3. Check that the board is connected.")
             .arg(comm, result.device, reason);
     case OpenFailure::PermissionDenied:
         return QStringLiteral("%1 is %2, which you may not open%3. Your user must be in the group "
                               "that owns the device (%4), for example with "
                               "\"sudo usermod -aG %4 $USER\"; then log out and in again.")
-            .arg(comm, result.device, reason, group.isEmpty() ? QStringLiteral("usually dialout") : group);
+            .arg(comm, result.device, reason,
+                 group.isEmpty() ? QStringLiteral("usually dialout") : group);
     case OpenFailure::Busy:
         return QStringLiteral("%1 is %2, which another program holds open%3. Close that program "
                               "and choose the port again.")
@@ -46,7 +49,8 @@ QString portFailureDetail(int port, const OpenResult& result, const QString& gro
     }
     if (result.device.isEmpty())
         return QStringLiteral("%1 could not be opened%2.").arg(comm, reason);
-    return QStringLiteral("%1 is %2, which could not be opened%3.").arg(comm, result.device, reason);
+    return QStringLiteral("%1 is %2, which could not be opened%3.")
+        .arg(comm, result.device, reason);
 }
 
 QString portLostDetail(int port, const QString& device, const QString& reason) {
@@ -59,7 +63,8 @@ QString portLostDetail(int port, const QString& device, const QString& reason) {
 
 PortSelection::PortSelection(SerialControl& NETComm, Controls controls, Attention& attention,
                              CurrentMap currentMap, QObject* parent)
-    : QObject(parent), comm_(NETComm), c_(controls), attention_(attention), currentMap_(std::move(currentMap)) {
+    : QObject(parent), comm_(NETComm), c_(controls), attention_(attention),
+      currentMap_(std::move(currentMap)) {
     connect(&comm_, &SerialControl::portLost, this, &PortSelection::onPortLost);
 }
 
@@ -74,7 +79,8 @@ void PortSelection::refreshDevices() {
     const PortMap map = currentMap_();
     for (int i = 0; i < c_.ComboPort.count(); ++i) {
         const std::optional<QString> device = map.device(c_.ComboPort.itemData(i).toInt());
-        c_.ComboPort.setItemData(i, device ? *device : QStringLiteral("no device present"), Qt::ToolTipRole);
+        c_.ComboPort.setItemData(i, device ? *device : QStringLiteral("no device present"),
+                                 Qt::ToolTipRole);
     }
 }
 
@@ -91,7 +97,8 @@ void PortSelection::ComboPortClick() {
 
     const OpenResult result = CommInitialise();
     if (!result.ok()) {
-        const QString group = result.device.isEmpty() ? QString() : QFileInfo(result.device).group();
+        const QString group =
+            result.device.isEmpty() ? QString() : QFileInfo(result.device).group();
         fail(portFailureDetail(port, result, group));
         return;
     }
@@ -105,7 +112,9 @@ OpenResult PortSelection::CommInitialise() {
         comm_.setIsopen(false);
     comm_.setBuffersize(kBufferSize);
     if (!comm_.setSettings(kLineSettings))
-        return {OpenFailure::BadSettings, {}, QStringLiteral("Invalid line settings \"%1\"").arg(kLineSettings)};
+        return {OpenFailure::BadSettings,
+                {},
+                QStringLiteral("Invalid line settings \"%1\"").arg(kLineSettings)};
     if (!comm_.isopen()) {
         const OpenResult result = comm_.setIsopen(true);
         if (!result.ok())

@@ -40,8 +40,8 @@ public:
         QLineEdit& TextBuffer;
     };
 
-    PortSelection(SerialControl& NETComm, Controls controls, Attention& attention, CurrentMap currentMap,
-                  QObject* parent = nullptr);
+    PortSelection(SerialControl& NETComm, Controls controls, Attention& attention,
+                  CurrentMap currentMap, QObject* parent = nullptr);
 
     // Fills the list with "Comm1".."Comm8", item data 1..8, nothing selected.
     static void fillPortList(QComboBox& ComboPort);

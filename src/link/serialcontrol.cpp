@@ -27,7 +27,9 @@ OpenResult SerialControl::setIsopen(bool open) {
 
     const std::optional<LineSettings> line = parseLineSettings(settings_);
     if (!line)
-        return {OpenFailure::BadSettings, {}, QStringLiteral("Invalid line settings \"%1\"").arg(settings_)};
+        return {OpenFailure::BadSettings,
+                {},
+                QStringLiteral("Invalid line settings \"%1\"").arg(settings_)};
 
     OpenResult result = deviceOpen(commport_, *line);
     if (!result.ok())
@@ -83,7 +85,8 @@ CommInput SerialControl::input() {
     if (inputlength_ == 0)
         deviceDrain();
     const qsizetype available = waiting_.size() - head_;
-    const qsizetype take = inputlength_ == 0 ? available : std::min<qsizetype>(inputlength_, available);
+    const qsizetype take =
+        inputlength_ == 0 ? available : std::min<qsizetype>(inputlength_, available);
     result.bytes = waiting_.mid(head_, take);
     head_ += take;
     if (head_ == waiting_.size()) {

@@ -24,8 +24,7 @@ namespace {
 using layout::px;
 using layout::Twips;
 
-template <typename W>
-W* place(W* widget, const char* name, Twips at) {
+template <typename W> W* place(W* widget, const char* name, Twips at) {
     widget->setObjectName(QString::fromLatin1(name));
     widget->setGeometry(px(at));
     return widget;
@@ -41,7 +40,8 @@ QFont courier(int pixelSize, bool bold = false) {
     return font;
 }
 
-QLineEdit* numberBox(QWidget* parent, const char* name, Twips at, const QString& text, int maxLength) {
+QLineEdit* numberBox(QWidget* parent, const char* name, Twips at, const QString& text,
+                     int maxLength) {
     auto* box = place(new QLineEdit(text, parent), name, at);
     box->setAlignment(Qt::AlignCenter);
     box->setMaxLength(maxLength);
@@ -62,7 +62,8 @@ QPushButton* graphicalButton(QWidget* parent, const char* name, Twips at, const 
 PictureBox* pictureBox(QWidget* parent, const char* name, Twips at) {
     const QRect outer = px(at);
     const int border = layout::kPictureBorder;
-    auto* box = new PictureBox(QSize(outer.width() - 2 * border, outer.height() - 2 * border), parent);
+    auto* box =
+        new PictureBox(QSize(outer.width() - 2 * border, outer.height() - 2 * border), parent);
     box->setObjectName(QString::fromLatin1(name));
     box->move(outer.topLeft());
     return box;
@@ -75,8 +76,9 @@ QString arrayName(const char* array, int index) {
 } // namespace
 
 Veltrane::Veltrane(std::unique_ptr<SerialControl> comm, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint),
       NETComm_(comm ? std::move(comm) : std::make_unique<NETComm>()),
       attention_(std::make_unique<MessageBoxAttention>(this)) {
     setObjectName(QStringLiteral("Veltrane"));
@@ -101,11 +103,12 @@ Veltrane::Veltrane(std::unique_ptr<SerialControl> comm, QWidget* parent)
     console_ = std::make_unique<Console>(
         *NETComm_,
         ConsoleControls{
-            BoardControls{*TextReg, *TextBuff, *CommandScanOn, *CommandEcodeOn, *CommandScanFrameOn, TimerFrame,
-                          TimerUpdComm,
+            BoardControls{*TextReg, *TextBuff, *CommandScanOn, *CommandEcodeOn, *CommandScanFrameOn,
+                          TimerFrame, TimerUpdComm,
                           [this](QWidget& box, const QString& message) { refuse(box, message); }},
-            *LabelTimer, *LabelNumFrame, *TextData, *CheckDetail, *FrameMotion, *FrameControl, LabelBitMotion,
-            LabelBitControl, *PictureTest, *PictureBoard, *LabelXY, *TextScaleImmage});
+            *LabelTimer, *LabelNumFrame, *TextData, *CheckDetail, *FrameMotion, *FrameControl,
+            LabelBitMotion, LabelBitControl, *PictureTest, *PictureBoard, *LabelXY,
+            *TextScaleImmage});
     wire();
     console_->Load();
     ComboPort->setFocus();
@@ -120,7 +123,8 @@ void Veltrane::createControls() {
 
     PictureBoard = pictureBox(this, "PictureBoard", layout::PictureBoard);
     PictureBoard->hide();
-    LabelXY = place(new QLabel(QStringLiteral("X = 000000   Y = 000000"), PictureBoard), "LabelXY", layout::LabelXY);
+    LabelXY = place(new QLabel(QStringLiteral("X = 000000   Y = 000000"), PictureBoard), "LabelXY",
+                    layout::LabelXY);
     // Its place is measured from the drawable area, inside the border.
     LabelXY->move(LabelXY->pos() + QPoint(layout::kPictureBorder, layout::kPictureBorder));
     LabelXY->setFont(courier(layout::kCourierSmallPx));
@@ -140,9 +144,10 @@ void Veltrane::createControls() {
     FrameControls->setEnabled(false);
     createControlPanel();
 
-    FrameMotion = place(new QGroupBox(QStringLiteral("Motion Register"), this), "FrameMotion", layout::FrameMotion);
-    FrameControl =
-        place(new QGroupBox(QStringLiteral("Control Register"), this), "FrameControl", layout::FrameControl);
+    FrameMotion = place(new QGroupBox(QStringLiteral("Motion Register"), this), "FrameMotion",
+                        layout::FrameMotion);
+    FrameControl = place(new QGroupBox(QStringLiteral("Control Register"), this), "FrameControl",
+                         layout::FrameControl);
     createBitPanels();
     FrameMotion->hide();
     FrameControl->hide();
@@ -158,36 +163,48 @@ void Veltrane::createControls() {
 
 void Veltrane::createControlPanel() {
     QWidget* panel = FrameControls;
-    CommandEcodeOn = graphicalButton(panel, "CommandEcodeOn", layout::CommandEcodeOn, QStringLiteral("Encoder On"));
-    CommandEcodeOff = button(panel, "CommandEcodeOff", layout::CommandEcodeOff, QStringLiteral("Encoder Off"));
-    CommandReadReg = graphicalButton(panel, "CommandReadReg", layout::CommandReadReg, QStringLiteral("Read SPI Reg"));
-    CommandWriteReg = button(panel, "CommandWriteReg", layout::CommandWriteReg, QStringLiteral("Write SPI Reg"));
+    CommandEcodeOn = graphicalButton(panel, "CommandEcodeOn", layout::CommandEcodeOn,
+                                     QStringLiteral("Encoder On"));
+    CommandEcodeOff =
+        button(panel, "CommandEcodeOff", layout::CommandEcodeOff, QStringLiteral("Encoder Off"));
+    CommandReadReg = graphicalButton(panel, "CommandReadReg", layout::CommandReadReg,
+                                     QStringLiteral("Read SPI Reg"));
+    CommandWriteReg =
+        button(panel, "CommandWriteReg", layout::CommandWriteReg, QStringLiteral("Write SPI Reg"));
     TextReg = numberBox(panel, "TextReg", layout::TextReg, QStringLiteral("0"), 3);
     place(new QLabel(QStringLiteral("Address"), panel), "Label1", layout::Label1);
     TextBuff = numberBox(panel, "TextBuff", layout::TextBuff, QStringLiteral("0"), 3);
     place(new QLabel(QStringLiteral("Data"), panel), "Label2", layout::Label2);
-    CommandSingleScan =
-        button(panel, "CommandSingleScan", layout::CommandSingleScan, QStringLiteral("Scan SPI Regs"));
-    CheckDetail = place(new QCheckBox(QStringLiteral("Scan Details"), panel), "CheckDetail", layout::CheckDetail);
-    CommandScanOn = graphicalButton(panel, "CommandScanOn", layout::CommandScanOn, QStringLiteral("Scan SPI On"));
-    CheckTrack = place(new QCheckBox(QStringLiteral("Graph Track"), panel), "CheckTrack", layout::CheckTrack);
-    CommandScanOff = button(panel, "CommandScanOff", layout::CommandScanOff, QStringLiteral("Scan SPI Off"));
-    CommandResetBoard = button(panel, "CommandResetBoard", layout::CommandResetBoard, QStringLiteral("Reset"));
-    TextScaleImmage = numberBox(panel, "TextScaleImmage", layout::TextScaleImmage, QStringLiteral("100"), 5);
+    CommandSingleScan = button(panel, "CommandSingleScan", layout::CommandSingleScan,
+                               QStringLiteral("Scan SPI Regs"));
+    CheckDetail = place(new QCheckBox(QStringLiteral("Scan Details"), panel), "CheckDetail",
+                        layout::CheckDetail);
+    CommandScanOn = graphicalButton(panel, "CommandScanOn", layout::CommandScanOn,
+                                    QStringLiteral("Scan SPI On"));
+    CheckTrack = place(new QCheckBox(QStringLiteral("Graph Track"), panel), "CheckTrack",
+                       layout::CheckTrack);
+    CommandScanOff =
+        button(panel, "CommandScanOff", layout::CommandScanOff, QStringLiteral("Scan SPI Off"));
+    CommandResetBoard =
+        button(panel, "CommandResetBoard", layout::CommandResetBoard, QStringLiteral("Reset"));
+    TextScaleImmage =
+        numberBox(panel, "TextScaleImmage", layout::TextScaleImmage, QStringLiteral("100"), 5);
     place(new QLabel(QStringLiteral("x"), panel), "Label3", layout::Label3);
     CommandFrame = button(panel, "CommandFrame", layout::CommandFrame, QStringLiteral("Frame"));
     PictureTest = pictureBox(panel, "PictureTest", layout::PictureTest);
-    CommandScanFrameOn =
-        graphicalButton(panel, "CommandScanFrameOn", layout::CommandScanFrameOn, QStringLiteral("Scan Frame On"));
-    CommandScanFrameOff =
-        button(panel, "CommandScanFrameOff", layout::CommandScanFrameOff, QStringLiteral("Scan Frame Off"));
+    CommandScanFrameOn = graphicalButton(panel, "CommandScanFrameOn", layout::CommandScanFrameOn,
+                                         QStringLiteral("Scan Frame On"));
+    CommandScanFrameOff = button(panel, "CommandScanFrameOff", layout::CommandScanFrameOff,
+                                 QStringLiteral("Scan Frame Off"));
     LabelNumFrame = place(new QLabel(panel), "LabelNumFrame", layout::LabelNumFrame);
     LabelNumFrame->setAlignment(Qt::AlignCenter);
 
-    for (const auto& [name, line] : {std::pair{"Line1", layout::Line1}, std::pair{"Line2", layout::Line2},
-                                     std::pair{"Line3", layout::Line3}}) {
-        auto* control = new LineControl(line.x1 / layout::kTwipsPerPixel, line.x2 / layout::kTwipsPerPixel,
-                                        line.y / layout::kTwipsPerPixel, panel);
+    for (const auto& [name, line] :
+         {std::pair{"Line1", layout::Line1}, std::pair{"Line2", layout::Line2},
+          std::pair{"Line3", layout::Line3}}) {
+        auto* control =
+            new LineControl(line.x1 / layout::kTwipsPerPixel, line.x2 / layout::kTwipsPerPixel,
+                            line.y / layout::kTwipsPerPixel, panel);
         control->setObjectName(QString::fromLatin1(name));
     }
 }
@@ -208,12 +225,16 @@ void Veltrane::createBitPanels() {
     for (int i = 0; i < kBitCount; ++i) {
         auto* toggle = new QPushButton(FrameControl);
         toggle->setObjectName(arrayName("CommandChangeControl", i));
-        toggle->setGeometry(px({layout::kCommandChangeControlLeft, layout::bitRowTop(i), 255, 195}));
+        toggle->setGeometry(
+            px({layout::kCommandChangeControlLeft, layout::bitRowTop(i), 255, 195}));
         CommandChangeControl[i] = toggle;
 
-        LabelBitControl[i] = bitLabel(FrameControl, "LabelBitControl", i, layout::kLabelBitControlLeft, 135);
-        LabelControl[i] = bitLabel(FrameControl, "LabelControl", i, layout::kLabelControlLeft, 2055);
-        LabelBitMotion[i] = bitLabel(FrameMotion, "LabelBitMotion", i, layout::kLabelBitMotionLeft, 135);
+        LabelBitControl[i] =
+            bitLabel(FrameControl, "LabelBitControl", i, layout::kLabelBitControlLeft, 135);
+        LabelControl[i] =
+            bitLabel(FrameControl, "LabelControl", i, layout::kLabelControlLeft, 2055);
+        LabelBitMotion[i] =
+            bitLabel(FrameMotion, "LabelBitMotion", i, layout::kLabelBitMotionLeft, 135);
         LabelMotion[i] = bitLabel(FrameMotion, "LabelMotion", i, layout::kLabelMotionLeft, 2055);
         for (QLabel* label : {LabelBitControl[i], LabelBitMotion[i]}) {
             label->setFont(value);
@@ -236,10 +257,11 @@ void Veltrane::setTabOrder() {
     // take no focus.
     std::vector<QWidget*> order{ComboPort, TextData, TextBuffer};
     order.insert(order.end(), CommandChangeControl.begin(), CommandChangeControl.end());
-    order.insert(order.end(), {CommandIbuffCount, CommandScanFrameOff, CommandScanFrameOn, CommandFrame,
-                               CheckDetail, CommandScanOff, CommandScanOn, CommandSingleScan, TextBuff, TextReg,
-                               CommandWriteReg, CommandReadReg, CommandEcodeOff, CommandEcodeOn, PictureTest,
-                               PictureBoard, CheckTrack, TextScaleImmage, CommandResetBoard});
+    order.insert(order.end(),
+                 {CommandIbuffCount, CommandScanFrameOff, CommandScanFrameOn, CommandFrame,
+                  CheckDetail, CommandScanOff, CommandScanOn, CommandSingleScan, TextBuff, TextReg,
+                  CommandWriteReg, CommandReadReg, CommandEcodeOff, CommandEcodeOn, PictureTest,
+                  PictureBoard, CheckTrack, TextScaleImmage, CommandResetBoard});
     for (QWidget* w : {static_cast<QWidget*>(PictureTest), static_cast<QWidget*>(PictureBoard)})
         w->setFocusPolicy(Qt::TabFocus);
     for (std::size_t i = 1; i < order.size(); ++i)
@@ -253,7 +275,8 @@ void Veltrane::wire() {
 
     connect(ComboPort, &QComboBox::activated, this, [&ports] { ports.ComboPortClick(); });
     connect(ComboPort, &PortList::aboutToShowPopup, this, [&ports] { ports.refreshDevices(); });
-    connect(CommandIbuffCount, &QPushButton::clicked, this, [&ports] { ports.CommandIbuffCountClick(); });
+    connect(CommandIbuffCount, &QPushButton::clicked, this,
+            [&ports] { ports.CommandIbuffCountClick(); });
     onEvent(*TextBuffer, QEvent::MouseButtonDblClick, [&ports] { ports.TextBufferDblClick(); });
 
     const std::pair<QPushButton*, void (BoardOperations::*)()> buttons[] = {
@@ -269,17 +292,21 @@ void Veltrane::wire() {
         {CommandScanFrameOff, &BoardOperations::CommandScanFrameOffClick},
     };
     for (const auto& [control, handler] : buttons)
-        connect(control, &QPushButton::clicked, this, [&ops, handler = handler] { (ops.*handler)(); });
+        connect(control, &QPushButton::clicked, this,
+                [&ops, handler = handler] { (ops.*handler)(); });
     connect(&TimerFrame, &QTimer::timeout, this, [&ops] { ops.TimerFrameTimer(); });
     connect(&TimerUpdComm, &QTimer::timeout, this, [&c] { c.TimerUpdCommTimer(); });
 
     connect(CheckDetail, &QCheckBox::clicked, this, [&c] { c.CheckDetailClick(); });
     for (int i = 0; i < kBitCount; ++i)
-        connect(CommandChangeControl[i], &QPushButton::clicked, this, [&c, i] { c.CommandChangeControlClick(i); });
+        connect(CommandChangeControl[i], &QPushButton::clicked, this,
+                [&c, i] { c.CommandChangeControlClick(i); });
 
     TrackGraph& track = c.track();
-    connect(CheckTrack, &QCheckBox::clicked, this, [this, &track] { track.CheckTrackClick(CheckTrack->checkState()); });
-    connect(CommandResetBoard, &QPushButton::clicked, this, [&track] { track.CommandResetBoardClick(); });
+    connect(CheckTrack, &QCheckBox::clicked, this,
+            [this, &track] { track.CheckTrackClick(CheckTrack->checkState()); });
+    connect(CommandResetBoard, &QPushButton::clicked, this,
+            [&track] { track.CommandResetBoardClick(); });
 
     onEvent(*LabelTimer, QEvent::MouseButtonRelease, [&c] { c.LabelTimerClick(); });
     connect(TextData, &DataPanel::doubleClicked, this, [&c] { c.TextDataDblClick(); });

@@ -5,11 +5,11 @@
 // PtyPeer or the board simulator.
 
 #include "console.h"
-#include "wirebytes.h"
 #include "datapanel.h"
 #include "picturebox.h"
 #include "veltrane.h"
 #include "wait.h"
+#include "wirebytes.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -24,7 +24,6 @@
 
 namespace veltrane::test {
 
-
 class ConsoleWindow {
 public:
     // Comm<N> is mapped to each given device, in order, from Comm1.
@@ -32,7 +31,8 @@ public:
         for (int n = 1; n <= 8; ++n)
             qunsetenv(QStringLiteral("VELTRANE_COMM%1").arg(n).toLatin1().constData());
         for (int i = 0; i < devices.size(); ++i)
-            qputenv(QStringLiteral("VELTRANE_COMM%1").arg(i + 1).toLatin1().constData(), devices[i].toLocal8Bit());
+            qputenv(QStringLiteral("VELTRANE_COMM%1").arg(i + 1).toLatin1().constData(),
+                    devices[i].toLocal8Bit());
         window = std::make_unique<Veltrane>();
         window->show();
         window->activateWindow();
@@ -43,8 +43,7 @@ public:
             box->done(QMessageBox::Ok);
     }
 
-    template <typename W = QWidget>
-    W* control(const QString& name) const {
+    template <typename W = QWidget> W* control(const QString& name) const {
         W* w = window->findChild<W*>(name);
         EXPECT_NE(w, nullptr) << name.toStdString();
         return w;
@@ -56,8 +55,12 @@ public:
             return box->text();
         return control<DataPanel>(name)->text();
     }
-    void setText(const QString& name, const QString& text) { control<QLineEdit>(name)->setText(text); }
-    void click(const QString& name) { QTest::mouseClick(control<QAbstractButton>(name), Qt::LeftButton); }
+    void setText(const QString& name, const QString& text) {
+        control<QLineEdit>(name)->setText(text);
+    }
+    void click(const QString& name) {
+        QTest::mouseClick(control<QAbstractButton>(name), Qt::LeftButton);
+    }
 
     // The user picks Comm<index + 1>; true when the port opened.
     bool choose(int index) {

@@ -4,10 +4,10 @@
 // the console keeps running, reads nothing past a block, and keeps what it
 // can.
 #include "boardsim.h"
-#include "wirebytes.h"
 #include "consolewindow.h"
 #include "netcomm.h"
 #include "ptypeer.h"
+#include "wirebytes.h"
 
 #include <QClipboard>
 #include <QProcess>
@@ -17,13 +17,13 @@
 using namespace veltrane;
 using namespace veltrane::test;
 
-
 TEST(Faults, APendingFrameThatNeverComesIsGivenUpByTheNextClick) {
     PtyPeer peer;
     ConsoleWindow console{{peer.device()}};
     ASSERT_TRUE(console.choose(0));
     console.click("CommandScanFrameOn");
-    EXPECT_EQ(peer.readExactly(5, 2000).toHex(' '), bytes({0x30, 0x35, 0x30, 0x32, 0x37}).toHex(' '));
+    EXPECT_EQ(peer.readExactly(5, 2000).toHex(' '),
+              bytes({0x30, 0x35, 0x30, 0x32, 0x37}).toHex(' '));
     // No answer: the tick asks nothing more.
     EXPECT_TRUE(peer.readFor(600).isEmpty());
     EXPECT_TRUE(console.console().state().FramePending);
@@ -42,8 +42,9 @@ TEST(Faults, ASilentBoardLeavesTheConsoleWorking) {
     BoardSim board({"--silent", "--no-pace"});
     ConsoleWindow console{{board.device()}};
     ASSERT_TRUE(console.choose(0));
-    for (const char* button : {"CommandSingleScan", "CommandScanOn", "CommandFrame", "CommandEcodeOn",
-                               "CommandEcodeOff", "CommandReadReg", "CommandWriteReg"})
+    for (const char* button :
+         {"CommandSingleScan", "CommandScanOn", "CommandFrame", "CommandEcodeOn", "CommandEcodeOff",
+          "CommandReadReg", "CommandWriteReg"})
         console.click(button);
     settle(200);
     EXPECT_EQ(console.text("TextData"), "");
@@ -140,8 +141,10 @@ TEST(Faults, ADeviceTheUserMayNotOpenSaysHowToGetPermission) {
     env.insert("QT_QPA_PLATFORM", "offscreen");
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::ForwardedChannels);
-    child.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", QCoreApplication::applicationFilePath(),
-                            "--gtest_filter=Faults.ADeviceTheUserMayNotOpenSaysHowToGetPermission"});
+    child.start("setpriv",
+                {"--reuid=65534", "--regid=65534", "--clear-groups",
+                 QCoreApplication::applicationFilePath(),
+                 "--gtest_filter=Faults.ADeviceTheUserMayNotOpenSaysHowToGetPermission"});
     ASSERT_TRUE(child.waitForFinished(30000));
     EXPECT_EQ(child.exitCode(), 0);
 }
@@ -153,7 +156,8 @@ TEST(Faults, PastedTextNeverOverflowsABoxAndIsRefusedWhereItIsNoNumber) {
     const QString megabyte(1 << 20, QLatin1Char('7'));
     const QString letters = QString(1 << 20, QLatin1Char('x'));
 
-    for (const auto& [box, limit] : {std::pair{"TextReg", 3}, std::pair{"TextBuff", 3}, std::pair{"TextScaleImmage", 5}}) {
+    for (const auto& [box, limit] :
+         {std::pair{"TextReg", 3}, std::pair{"TextBuff", 3}, std::pair{"TextScaleImmage", 5}}) {
         auto* edit = console.control<QLineEdit>(box);
         edit->clear();
         QApplication::clipboard()->setText(megabyte);

@@ -2,8 +2,8 @@
 // scripted peer at the board's end of a pseudo-terminal: bytes on the wire,
 // port selection, and what the window shows of the replies.
 #include "consolewindow.h"
-#include "wirebytes.h"
 #include "ptypeer.h"
+#include "wirebytes.h"
 
 #include <QCheckBox>
 #include <QProcess>
@@ -13,8 +13,6 @@ using namespace veltrane;
 using namespace veltrane::test;
 
 namespace {
-
-
 
 class OnPty : public ::testing::Test {
 protected:
@@ -87,7 +85,8 @@ TEST_F(OnPty, EveryClickPutsItsBytesOnTheWireInOrder) {
     for (const Case& c : cases) {
         console.setText("TextReg", c.address);
         console.setText("TextBuff", c.data);
-        EXPECT_EQ(wireOf([&] { console.click(c.button); }, c.wire.size()).toHex(' '), c.wire.toHex(' '))
+        EXPECT_EQ(wireOf([&] { console.click(c.button); }, c.wire.size()).toHex(' '),
+                  c.wire.toHex(' '))
             << c.button << " " << c.address << " " << c.data;
     }
 }
@@ -100,7 +99,8 @@ TEST_F(OnPty, TheFrameTickAsksOnlyWhileNoFrameIsPending) {
     // The frame arrives; the next tick asks again.
     peer.write(QByteArray(256, '\x10'));
     ASSERT_TRUE(waitFor([&] { return console.text("LabelNumFrame") == "1"; }));
-    EXPECT_EQ(peer.readExactly(5, 2000).toHex(' '), bytes({0x30, 0x35, 0x30, 0x32, 0x37}).toHex(' '));
+    EXPECT_EQ(peer.readExactly(5, 2000).toHex(' '),
+              bytes({0x30, 0x35, 0x30, 0x32, 0x37}).toHex(' '));
     console.click("CommandScanFrameOff");
 }
 
@@ -113,7 +113,9 @@ TEST_F(OnPty, ASingleValueAnswersAReadAndTheTimeIsShown) {
         peer.write(bytes({value}));
         waitForTime();
         EXPECT_EQ(console.text("TextBuff"), QString::number(value));
-        EXPECT_TRUE(QRegularExpression("^Operation Time = \\d+ ms$").match(console.text("LabelTimer")).hasMatch());
+        EXPECT_TRUE(QRegularExpression("^Operation Time = \\d+ ms$")
+                        .match(console.text("LabelTimer"))
+                        .hasMatch());
     }
 }
 
@@ -124,9 +126,10 @@ TEST_F(OnPty, TheScanReportIsReadBackFromThePanel) {
     const QStringList lines = console.text("TextData").split("\r\n");
     ASSERT_EQ(lines.size(), 16) << "fifteen lines, each ending CR LF";
     EXPECT_EQ(lines[15], "");
-    const char* names[] = {"Product_ID", "Revision_ID",   "Motion",        "Delta_X",    "Delta_y",
-                           "SQUAL",      "Average_Pixel", "Maximum_Pixel", "Configuration", "Data_Out_L",
-                           "Data_Out_H", "Shutter_L",     "Shutter_H",     "Fram_Period_L", "Fram_Period_h"};
+    const char* names[] = {"Product_ID",    "Revision_ID",   "Motion",        "Delta_X",
+                           "Delta_y",       "SQUAL",         "Average_Pixel", "Maximum_Pixel",
+                           "Configuration", "Data_Out_L",    "Data_Out_H",    "Shutter_L",
+                           "Shutter_H",     "Fram_Period_L", "Fram_Period_h"};
     for (int i = 0; i < 15; ++i) {
         EXPECT_TRUE(lines[i].startsWith(names[i])) << lines[i].toStdString();
         const QString value = i == 2 ? "128" : i == 3 ? "253" : i == 4 ? "3" : "0";
@@ -142,7 +145,8 @@ TEST_F(OnPty, TheScanReportIsReadBackFromThePanel) {
     waitForTime();
     EXPECT_FALSE(console.console().state().ScanActive) << "details: a single scan ends";
     for (int i = 0; i < 8; ++i) {
-        EXPECT_EQ(console.text(QString("LabelBitMotion_%1").arg(i)), (i == 0 || i == 7) ? "1" : "0");
+        EXPECT_EQ(console.text(QString("LabelBitMotion_%1").arg(i)),
+                  (i == 0 || i == 7) ? "1" : "0");
         EXPECT_EQ(console.text(QString("LabelBitControl_%1").arg(i)), i == 4 ? "1" : "0");
     }
 
@@ -156,7 +160,8 @@ TEST_F(OnPty, TheScanReportIsReadBackFromThePanel) {
     wireOf([&] { console.click("CommandScanOn"); }, 4);
     const QByteArray during = wireOf([&] { console.click("CommandChangeControl_0"); }, 11);
     // Bit 4 is still "1" from the toggle before.
-    EXPECT_EQ(during.toHex(' '), bytes({0x30, 0x35, 0x30, 0x32, 0xCA, 0x11, 0x30, 0x35, 0x30, 0x32, 0x34}).toHex(' '));
+    EXPECT_EQ(during.toHex(' '),
+              bytes({0x30, 0x35, 0x30, 0x32, 0xCA, 0x11, 0x30, 0x35, 0x30, 0x32, 0x34}).toHex(' '));
     EXPECT_FALSE(console.console().state().ScanContinuous);
 }
 
@@ -174,7 +179,8 @@ TEST_F(OnPty, FramesOnTheScreen) {
         for (const auto& [column, rowFromBottom] : greyAt)
             for (int x = 0; x < 4; ++x)
                 for (int y = 0; y < 4; ++y)
-                    image.setPixelColor(column * 4 + x, 63 - (rowFromBottom * 4 + y), QColor(grey, grey, grey));
+                    image.setPixelColor(column * 4 + x, 63 - (rowFromBottom * 4 + y),
+                                        QColor(grey, grey, grey));
         return image;
     };
     struct Case {
@@ -198,7 +204,9 @@ TEST_F(OnPty, FramesOnTheScreen) {
         wireOf([&] { console.click("CommandFrame"); }, 5);
         peer.write(c.block);
         ++count;
-        ASSERT_TRUE(waitFor([&] { return console.text("LabelNumFrame") == QString::number(count); })) << c.what;
+        ASSERT_TRUE(waitFor([&] {
+            return console.text("LabelNumFrame") == QString::number(count);
+        })) << c.what;
         EXPECT_EQ(console.screenPicture("PictureTest"), c.picture) << c.what;
     }
 }
@@ -222,7 +230,8 @@ TEST_F(OnPty, TheEncoderWorkedExampleReadBackFromThePanel) {
         peer.write(p.sent);
         EXPECT_TRUE(waitFor([&] {
             return console.console().LineCarry() == p.carry && console.text("TextData") == p.panel;
-        })) << p.sent.toStdString() << " gave carry [" << console.console().LineCarry().toStdString() << "] panel ["
+        })) << p.sent.toStdString()
+            << " gave carry [" << console.console().LineCarry().toStdString() << "] panel ["
             << console.text("TextData").toStdString() << "]";
         settle(120); // more than two polls: nothing changes after the text is taken
         EXPECT_EQ(console.text("TextData"), p.panel);
@@ -257,7 +266,8 @@ TEST_F(OnPty, BytesFrom0x80To0xFFReachThePanelUnchanged) {
 }
 
 TEST_F(OnPty, TextsThatAreNoByteAreRefusedWithNothingSent) {
-    const std::pair<const char*, const char*> cases[] = {{"TextReg", "abc"}, {"TextReg", ""}, {"TextBuff", "-5"}};
+    const std::pair<const char*, const char*> cases[] = {
+        {"TextReg", "abc"}, {"TextReg", ""}, {"TextBuff", "-5"}};
     for (const auto& [box, text] : cases) {
         console.setText("TextReg", "10");
         console.setText("TextBuff", "1");
@@ -287,8 +297,8 @@ TEST(PortsOnPty, AMissingPortShowsOneMessageThenAGoodChoiceWorks) {
     EXPECT_FALSE(console.window->comm().isopen());
 
     // The panel works without a port, and nothing reaches any wire.
-    for (const char* button : {"CommandReadReg", "CommandSingleScan", "CommandScanOn", "CommandEcodeOn",
-                               "CommandFrame"})
+    for (const char* button :
+         {"CommandReadReg", "CommandSingleScan", "CommandScanOn", "CommandEcodeOn", "CommandFrame"})
         console.click(button);
     EXPECT_TRUE(console.console().state().FramePending);
 

@@ -9,8 +9,7 @@ namespace veltrane::test {
 // Runs the event loop until `done()` holds or `ms` have passed; returns
 // whether it held. Anything that passes through the event loop (serial
 // bytes, timers, queued calls) is checked with this, never right after a call.
-template <typename Pred>
-bool waitFor(Pred done, int ms = 5000) {
+template <typename Pred> bool waitFor(Pred done, int ms = 5000) {
     QDeadlineTimer deadline(ms);
     while (!done()) {
         if (deadline.hasExpired())

@@ -2,10 +2,10 @@
 // flags the dispatcher will read, the receive set-up, the timers and the
 // button colours. Each row runs with the port open and again with it closed.
 #include "boardoperations.h"
-#include "wirebytes.h"
 #include "commandbytes.h"
 #include "fakecomm.h"
 #include "wait.h"
+#include "wirebytes.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -19,8 +19,8 @@ using namespace veltrane;
 using veltrane::test::bytes;
 using veltrane::test::FakeComm;
 using veltrane::test::scanRecord;
-using veltrane::test::shownMessageBoxes;
 using veltrane::test::settle;
+using veltrane::test::shownMessageBoxes;
 
 namespace {
 
@@ -33,8 +33,9 @@ struct Rig {
     ConsoleState state;
     QList<std::pair<QWidget*, QString>> refusals;
     BoardOperations ops{state, comm,
-                        BoardControls{TextReg, TextBuff, CommandScanOn, CommandEcodeOn, CommandScanFrameOn, TimerFrame,
-                                      TimerUpdComm, [this](QWidget& box, const QString& message) {
+                        BoardControls{TextReg, TextBuff, CommandScanOn, CommandEcodeOn,
+                                      CommandScanFrameOn, TimerFrame, TimerUpdComm,
+                                      [this](QWidget& box, const QString& message) {
                                           refusals.append({&box, message});
                                       }}};
 
@@ -49,7 +50,6 @@ struct Rig {
     bool red(const QPushButton& b) const { return backColor(b) == kHighlight; }
 };
 
-
 struct Flags {
     bool ScanActive, ScanContinuous, FramePending;
 };
@@ -62,7 +62,7 @@ struct ClickCase {
     Flags flags;                 // after the click
     std::optional<int> armedFor; // inputlength and threshold, binary; nullopt = unchanged
     bool flushes;
-    bool encoderPoll;            // TimerUpdComm running afterwards
+    bool encoderPoll; // TimerUpdComm running afterwards
     bool scanOnRed, ecodeOnRed, scanFrameOnRed, frameTick;
     bool ecodeOnRedWhenClosed = false;
 };
@@ -70,74 +70,259 @@ struct ClickCase {
 void none(Rig&) {}
 
 const ClickCase kClicks[] = {
-    {"ReadReg 10", [](Rig& r) { r.TextReg.setText("10"); }, [](Rig& r) { r.ops.CommandReadRegClick(); },
-     bytes({0x30, 0x35, 0x30, 0x32, 0x8A}), {false, false, false}, 1, true, false, false, false, false, false},
-    {"ReadReg 200 wraps", [](Rig& r) { r.TextReg.setText("200"); }, [](Rig& r) { r.ops.CommandReadRegClick(); },
-     bytes({0x30, 0x35, 0x30, 0x32, 0x48}), {false, false, false}, 1, true, false, false, false, false, false},
+    {"ReadReg 10",
+     [](Rig& r) { r.TextReg.setText("10"); },
+     [](Rig& r) { r.ops.CommandReadRegClick(); },
+     bytes({0x30, 0x35, 0x30, 0x32, 0x8A}),
+     {false, false, false},
+     1,
+     true,
+     false,
+     false,
+     false,
+     false,
+     false},
+    {"ReadReg 200 wraps",
+     [](Rig& r) { r.TextReg.setText("200"); },
+     [](Rig& r) { r.ops.CommandReadRegClick(); },
+     bytes({0x30, 0x35, 0x30, 0x32, 0x48}),
+     {false, false, false},
+     1,
+     true,
+     false,
+     false,
+     false,
+     false,
+     false},
     {"WriteReg 10 with empty data writes 0",
      [](Rig& r) {
          r.TextReg.setText("10");
          r.TextBuff.setText("");
      },
-     [](Rig& r) { r.ops.CommandWriteRegClick(); }, bytes({0x30, 0x35, 0x30, 0x32, 0xCA, 0x00}),
-     {false, false, false}, 1, true, false, false, false, false, false},
+     [](Rig& r) { r.ops.CommandWriteRegClick(); },
+     bytes({0x30, 0x35, 0x30, 0x32, 0xCA, 0x00}),
+     {false, false, false},
+     1,
+     true,
+     false,
+     false,
+     false,
+     false,
+     false},
     {"WriteReg 100 5 wraps",
      [](Rig& r) {
          r.TextReg.setText("100");
          r.TextBuff.setText("5");
      },
-     [](Rig& r) { r.ops.CommandWriteRegClick(); }, bytes({0x30, 0x35, 0x30, 0x32, 0x24, 0x05}),
-     {false, false, false}, 1, true, false, false, false, false, false},
-    {"SingleScan", none, [](Rig& r) { r.ops.CommandSingleScanClick(); }, bytes({0x30, 0x35, 0x30, 0x32, 0x34}),
-     {true, false, false}, 15, true, false, false, false, false, false},
+     [](Rig& r) { r.ops.CommandWriteRegClick(); },
+     bytes({0x30, 0x35, 0x30, 0x32, 0x24, 0x05}),
+     {false, false, false},
+     1,
+     true,
+     false,
+     false,
+     false,
+     false,
+     false},
+    {"SingleScan",
+     none,
+     [](Rig& r) { r.ops.CommandSingleScanClick(); },
+     bytes({0x30, 0x35, 0x30, 0x32, 0x34}),
+     {true, false, false},
+     15,
+     true,
+     false,
+     false,
+     false,
+     false,
+     false},
     {"SingleScan during continuous scanning ends it",
-     [](Rig& r) { r.ops.CommandScanOnClick(); }, [](Rig& r) { r.ops.CommandSingleScanClick(); },
-     bytes({0x30, 0x35, 0x30, 0x32, 0x34}), {true, false, false}, 15, true, false, false, false, false, false},
-    {"ScanOn from off", none, [](Rig& r) { r.ops.CommandScanOnClick(); }, bytes({0x30, 0x32, 0x31, 0x36}),
-     {true, true, false}, 15, true, false, true, false, false, false},
+     [](Rig& r) { r.ops.CommandScanOnClick(); },
+     [](Rig& r) { r.ops.CommandSingleScanClick(); },
+     bytes({0x30, 0x35, 0x30, 0x32, 0x34}),
+     {true, false, false},
+     15,
+     true,
+     false,
+     false,
+     false,
+     false,
+     false},
+    {"ScanOn from off",
+     none,
+     [](Rig& r) { r.ops.CommandScanOnClick(); },
+     bytes({0x30, 0x32, 0x31, 0x36}),
+     {true, true, false},
+     15,
+     true,
+     false,
+     true,
+     false,
+     false,
+     false},
     {"ScanOn while on does nothing but stay red",
      [](Rig& r) {
          r.ops.CommandScanOnClick();
          r.comm.setInputlength(7); // so that "unchanged" shows
          r.comm.setOncommreceivethreshold(7);
      },
-     [](Rig& r) { r.ops.CommandScanOnClick(); }, QByteArray(), {true, true, false}, std::nullopt, false, false, true,
-     false, false, false},
-    {"ScanOff leaves ScanActive and the receive side", [](Rig& r) { r.ops.CommandSingleScanClick(); },
-     [](Rig& r) { r.ops.CommandScanOffClick(); }, bytes({0x30, 0x35}), {true, false, false}, 15, false, false,
-     false, false, false, false},
-    {"EncoderOn", none, [](Rig& r) { r.ops.CommandEcodeOnClick(); }, bytes({0x30, 0x35, 0x31, 0x33}),
-     {false, false, false}, std::nullopt, true, true, false, true, false, false},
-    {"EncoderOff", [](Rig& r) { r.ops.CommandEcodeOnClick(); }, [](Rig& r) { r.ops.CommandEcodeOffClick(); },
-     bytes({0x30, 0x32}), {false, false, false}, std::nullopt, false, false, false, false, false, false},
-    {"Frame", none, [](Rig& r) { r.ops.CommandFrameClick(); }, bytes({0x30, 0x35, 0x30, 0x32, 0x37}),
-     {false, false, true}, 256, true, false, false, false, false, false},
-    {"Frame while a frame is pending asks again", [](Rig& r) { r.ops.CommandFrameClick(); },
-     [](Rig& r) { r.ops.CommandFrameClick(); }, bytes({0x30, 0x35, 0x30, 0x32, 0x37}), {false, false, true}, 256,
-     true, false, false, false, false, false},
-    {"Frame tick with no frame pending", none, [](Rig& r) { r.ops.TimerFrameTimer(); },
-     bytes({0x30, 0x35, 0x30, 0x32, 0x37}), {false, false, true}, 256, true, false, false, false, false, false},
-    {"Frame tick with a frame pending writes nothing", [](Rig& r) { r.ops.CommandFrameClick(); },
-     [](Rig& r) { r.ops.TimerFrameTimer(); }, QByteArray(), {false, false, true}, 256, false, false, false, false,
-     false, false},
-    {"ScanFrameOn", none, [](Rig& r) { r.ops.CommandScanFrameOnClick(); }, QByteArray(), {false, false, false},
-     std::nullopt, false, false, false, false, true, true},
+     [](Rig& r) { r.ops.CommandScanOnClick(); },
+     QByteArray(),
+     {true, true, false},
+     std::nullopt,
+     false,
+     false,
+     true,
+     false,
+     false,
+     false},
+    {"ScanOff leaves ScanActive and the receive side",
+     [](Rig& r) { r.ops.CommandSingleScanClick(); },
+     [](Rig& r) { r.ops.CommandScanOffClick(); },
+     bytes({0x30, 0x35}),
+     {true, false, false},
+     15,
+     false,
+     false,
+     false,
+     false,
+     false,
+     false},
+    {"EncoderOn",
+     none,
+     [](Rig& r) { r.ops.CommandEcodeOnClick(); },
+     bytes({0x30, 0x35, 0x31, 0x33}),
+     {false, false, false},
+     std::nullopt,
+     true,
+     true,
+     false,
+     true,
+     false,
+     false},
+    {"EncoderOff",
+     [](Rig& r) { r.ops.CommandEcodeOnClick(); },
+     [](Rig& r) { r.ops.CommandEcodeOffClick(); },
+     bytes({0x30, 0x32}),
+     {false, false, false},
+     std::nullopt,
+     false,
+     false,
+     false,
+     false,
+     false,
+     false},
+    {"Frame",
+     none,
+     [](Rig& r) { r.ops.CommandFrameClick(); },
+     bytes({0x30, 0x35, 0x30, 0x32, 0x37}),
+     {false, false, true},
+     256,
+     true,
+     false,
+     false,
+     false,
+     false,
+     false},
+    {"Frame while a frame is pending asks again",
+     [](Rig& r) { r.ops.CommandFrameClick(); },
+     [](Rig& r) { r.ops.CommandFrameClick(); },
+     bytes({0x30, 0x35, 0x30, 0x32, 0x37}),
+     {false, false, true},
+     256,
+     true,
+     false,
+     false,
+     false,
+     false,
+     false},
+    {"Frame tick with no frame pending",
+     none,
+     [](Rig& r) { r.ops.TimerFrameTimer(); },
+     bytes({0x30, 0x35, 0x30, 0x32, 0x37}),
+     {false, false, true},
+     256,
+     true,
+     false,
+     false,
+     false,
+     false,
+     false},
+    {"Frame tick with a frame pending writes nothing",
+     [](Rig& r) { r.ops.CommandFrameClick(); },
+     [](Rig& r) { r.ops.TimerFrameTimer(); },
+     QByteArray(),
+     {false, false, true},
+     256,
+     false,
+     false,
+     false,
+     false,
+     false,
+     false},
+    {"ScanFrameOn",
+     none,
+     [](Rig& r) { r.ops.CommandScanFrameOnClick(); },
+     QByteArray(),
+     {false, false, false},
+     std::nullopt,
+     false,
+     false,
+     false,
+     false,
+     true,
+     true},
     {"ScanFrameOff leaves a pending frame pending",
      [](Rig& r) {
          r.ops.CommandScanFrameOnClick();
          r.ops.CommandFrameClick();
      },
-     [](Rig& r) { r.ops.CommandScanFrameOffClick(); }, QByteArray(), {false, false, true}, 256, false, false, false,
-     false, false, false},
-    {"ReadReg gives up a pending frame", [](Rig& r) { r.ops.CommandFrameClick(); },
-     [](Rig& r) { r.ops.CommandReadRegClick(); }, bytes({0x30, 0x35, 0x30, 0x32, 0x80}), {false, false, false}, 1,
-     true, false, false, false, false, false},
-    {"ScanOn gives up a pending frame", [](Rig& r) { r.ops.CommandFrameClick(); },
-     [](Rig& r) { r.ops.CommandScanOnClick(); }, bytes({0x30, 0x32, 0x31, 0x36}), {true, true, false}, 15, true,
-     false, true, false, false, false},
-    {"EncoderOn gives up a pending frame", [](Rig& r) { r.ops.CommandFrameClick(); },
-     [](Rig& r) { r.ops.CommandEcodeOnClick(); }, bytes({0x30, 0x35, 0x31, 0x33}), {false, false, false},
-     std::nullopt, true, true, false, true, false, false},
+     [](Rig& r) { r.ops.CommandScanFrameOffClick(); },
+     QByteArray(),
+     {false, false, true},
+     256,
+     false,
+     false,
+     false,
+     false,
+     false,
+     false},
+    {"ReadReg gives up a pending frame",
+     [](Rig& r) { r.ops.CommandFrameClick(); },
+     [](Rig& r) { r.ops.CommandReadRegClick(); },
+     bytes({0x30, 0x35, 0x30, 0x32, 0x80}),
+     {false, false, false},
+     1,
+     true,
+     false,
+     false,
+     false,
+     false,
+     false},
+    {"ScanOn gives up a pending frame",
+     [](Rig& r) { r.ops.CommandFrameClick(); },
+     [](Rig& r) { r.ops.CommandScanOnClick(); },
+     bytes({0x30, 0x32, 0x31, 0x36}),
+     {true, true, false},
+     15,
+     true,
+     false,
+     true,
+     false,
+     false,
+     false},
+    {"EncoderOn gives up a pending frame",
+     [](Rig& r) { r.ops.CommandFrameClick(); },
+     [](Rig& r) { r.ops.CommandEcodeOnClick(); },
+     bytes({0x30, 0x35, 0x31, 0x33}),
+     {false, false, false},
+     std::nullopt,
+     true,
+     true,
+     false,
+     true,
+     false,
+     false},
 };
 
 void checkClick(const ClickCase& c, bool open) {
@@ -219,10 +404,12 @@ TEST(BoardOperations, TextsThatAreNoByteAreRefusedBeforeAnythingHappens) {
         const char* refusedBox; // "TextReg", "TextBuff" or nothing
     };
     const Case cases[] = {
-        {"", "0", false, "TextReg"},     {"abc", "0", false, "TextReg"},  {"-1", "0", false, "TextReg"},
-        {"1.5", "0", false, "TextReg"},  {"256", "0", false, "TextReg"},  {"999", "0", true, "TextReg"},
-        {"10", "abc", true, "TextBuff"}, {"10", "256", true, "TextBuff"}, {"10", "-5", true, "TextBuff"},
-        {"10", " 7 ", true, nullptr},    {"007", "", true, nullptr},      {"255", "255", true, nullptr},
+        {"", "0", false, "TextReg"},     {"abc", "0", false, "TextReg"},
+        {"-1", "0", false, "TextReg"},   {"1.5", "0", false, "TextReg"},
+        {"256", "0", false, "TextReg"},  {"999", "0", true, "TextReg"},
+        {"10", "abc", true, "TextBuff"}, {"10", "256", true, "TextBuff"},
+        {"10", "-5", true, "TextBuff"},  {"10", " 7 ", true, nullptr},
+        {"007", "", true, nullptr},      {"255", "255", true, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.address) + " / " + c.data + (c.write ? " write" : " read"));
@@ -257,11 +444,20 @@ TEST(BoardOperations, TextsThatAreNoByteAreRefusedBeforeAnythingHappens) {
 
 TEST(CommandBytes, AByteTextIsAWholeNumberFrom0To255) {
     const std::pair<const char*, std::optional<int>> cases[] = {
-        {"0", 0},      {"255", 255},          {"007", 7},
-        {" 12 ", 12},  {"", std::nullopt},    {" ", std::nullopt},
-        {"256", std::nullopt}, {"-1", std::nullopt}, {"+1", std::nullopt},
-        {"1.0", std::nullopt}, {"0x1", std::nullopt}, {"1 2", std::nullopt},
-        {"00000000000000000009", 9}, {"99999999999999999999", std::nullopt},
+        {"0", 0},
+        {"255", 255},
+        {"007", 7},
+        {" 12 ", 12},
+        {"", std::nullopt},
+        {" ", std::nullopt},
+        {"256", std::nullopt},
+        {"-1", std::nullopt},
+        {"+1", std::nullopt},
+        {"1.0", std::nullopt},
+        {"0x1", std::nullopt},
+        {"1 2", std::nullopt},
+        {"00000000000000000009", 9},
+        {"99999999999999999999", std::nullopt},
     };
     for (const auto& [text, expected] : cases) {
         const auto got = parseByteText(QString::fromLatin1(text));

@@ -34,9 +34,11 @@ TEST(LineSettings, ParsesTheFieldsOfASettingsText) {
 }
 
 TEST(PortMap, EnvironmentFirstThenTheSystemsPortsByDevicePath) {
-    const std::map<QString, QString> env{{"VELTRANE_COMM2", "/tmp/board"}, {"VELTRANE_COMM4", "  "}};
-    const PortMap map([&](const QString& name) { return env.contains(name) ? env.at(name) : QString(); },
-                      {"/dev/ttyUSB0", "/dev/ttyACM0", "/dev/ttyS0"});
+    const std::map<QString, QString> env{{"VELTRANE_COMM2", "/tmp/board"},
+                                         {"VELTRANE_COMM4", "  "}};
+    const PortMap map(
+        [&](const QString& name) { return env.contains(name) ? env.at(name) : QString(); },
+        {"/dev/ttyUSB0", "/dev/ttyACM0", "/dev/ttyS0"});
     EXPECT_EQ(map.device(1), "/dev/ttyACM0");
     EXPECT_EQ(map.device(2), "/tmp/board");
     EXPECT_EQ(map.device(3), "/dev/ttyUSB0");

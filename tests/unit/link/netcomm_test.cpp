@@ -35,7 +35,8 @@ protected:
     }
     // Waits until the kernel has the bytes for the console's end.
     void waitUntilWaiting(int n) {
-        ASSERT_TRUE(waitFor([&] { return comm.inputcount() >= n; })) << "have " << comm.inputcount();
+        ASSERT_TRUE(waitFor([&] { return comm.inputcount() >= n; }))
+            << "have " << comm.inputcount();
     }
 
     PtyPeer peer;
@@ -196,7 +197,9 @@ TEST_F(NetCommOverPty, CountingWhileBytesStreamInNeverLosesTheLine) {
         comm.setInputcount(0);
     }
     settle(50);
-    EXPECT_TRUE(lost.isEmpty()) << "lost: " << (lost.isEmpty() ? "" : lost.at(0).at(0).toString().toStdString());
+    EXPECT_TRUE(lost.isEmpty()) << "lost: "
+                                << (lost.isEmpty() ? ""
+                                                   : lost.at(0).at(0).toString().toStdString());
     EXPECT_TRUE(comm.isopen());
     EXPECT_GT(counted, 0);
 

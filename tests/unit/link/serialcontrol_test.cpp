@@ -129,7 +129,8 @@ TEST_F(SerialControlTest, RecordsSplitAtEveryPointGiveTheSameEvents) {
         settle(2);
         line.feed(stream.mid(cut));
         ASSERT_TRUE(waitFor([&] { return reader.reads.size() == 3; })) << "cut at " << cut;
-        EXPECT_EQ(reader.reads, (QList<QByteArray>{record(0), record(15), record(30)})) << "cut at " << cut;
+        EXPECT_EQ(reader.reads, (QList<QByteArray>{record(0), record(15), record(30)}))
+            << "cut at " << cut;
     }
 }
 

@@ -2,12 +2,12 @@
 // line: the receive dispatcher's three paths, start-up and shut-down, the
 // scan path with its panels and track, and the bit toggle.
 #include "console.h"
-#include "wirebytes.h"
 #include "datapanel.h"
 #include "fakecomm.h"
 #include "picturebox.h"
 #include "veltrane.h"
 #include "wait.h"
+#include "wirebytes.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -21,13 +21,11 @@ using namespace veltrane;
 using veltrane::test::bytes;
 using veltrane::test::FakeComm;
 using veltrane::test::scanRecord;
-using veltrane::test::shownMessageBoxes;
 using veltrane::test::settle;
+using veltrane::test::shownMessageBoxes;
 using veltrane::test::waitFor;
 
 namespace {
-
-
 
 class ConsoleTest : public ::testing::Test {
 protected:
@@ -39,8 +37,7 @@ protected:
         window->findChild<QWidget*>("FrameControls")->setEnabled(true);
     }
 
-    template <typename W = QWidget>
-    W* control(const QString& name) {
+    template <typename W = QWidget> W* control(const QString& name) {
         W* w = window->findChild<W*>(name);
         EXPECT_NE(w, nullptr) << name.toStdString();
         return w;
@@ -52,7 +49,9 @@ protected:
             return box->text();
         return control<DataPanel>(name)->text();
     }
-    void click(const char* name) { QTest::mouseClick(control<QAbstractButton>(name), Qt::LeftButton); }
+    void click(const char* name) {
+        QTest::mouseClick(control<QAbstractButton>(name), Qt::LeftButton);
+    }
     // Feeds a reply and waits until the dispatcher has shown its time.
     void reply(const QByteArray& block) {
         control<QLabel>("LabelTimer")->clear();
@@ -65,22 +64,21 @@ protected:
     std::unique_ptr<Veltrane> window;
 };
 
-const char* const kEdgeCaseReport =
-    "Product_ID     0  - (R)   =   0\r\n"
-    "Revision_ID    1  - (R)   =   0\r\n"
-    "Motion         2  - (R)   =   128\r\n"
-    "Delta_X        3  - (R)   =   253\r\n"
-    "Delta_y        4  - (R)   =   3\r\n"
-    "SQUAL          5  - (R)   =   0\r\n"
-    "Average_Pixel  6  - (R)   =   0\r\n"
-    "Maximum_Pixel  7  - (R)   =   0\r\n"
-    "Configuration  10 - (R/W) =   0\r\n"
-    "Data_Out_L     12 - (R)   =   0\r\n"
-    "Data_Out_H     13 - (R)   =   0\r\n"
-    "Shutter_L      14 - (R)   =   0\r\n"
-    "Shutter_H      15 - (R)   =   0\r\n"
-    "Fram_Period_L  16 - (R/W) =   0\r\n"
-    "Fram_Period_h  17 - (R/W) =   0\r\n";
+const char* const kEdgeCaseReport = "Product_ID     0  - (R)   =   0\r\n"
+                                    "Revision_ID    1  - (R)   =   0\r\n"
+                                    "Motion         2  - (R)   =   128\r\n"
+                                    "Delta_X        3  - (R)   =   253\r\n"
+                                    "Delta_y        4  - (R)   =   3\r\n"
+                                    "SQUAL          5  - (R)   =   0\r\n"
+                                    "Average_Pixel  6  - (R)   =   0\r\n"
+                                    "Maximum_Pixel  7  - (R)   =   0\r\n"
+                                    "Configuration  10 - (R/W) =   0\r\n"
+                                    "Data_Out_L     12 - (R)   =   0\r\n"
+                                    "Data_Out_H     13 - (R)   =   0\r\n"
+                                    "Shutter_L      14 - (R)   =   0\r\n"
+                                    "Shutter_H      15 - (R)   =   0\r\n"
+                                    "Fram_Period_L  16 - (R/W) =   0\r\n"
+                                    "Fram_Period_h  17 - (R/W) =   0\r\n";
 
 } // namespace
 
@@ -89,7 +87,8 @@ TEST_F(ConsoleTest, ASingleValueIsShownInTheDataBoxWithTheHandlingTime) {
         click("CommandReadReg");
         reply(bytes({value}));
         EXPECT_EQ(text("TextBuff"), QString::number(value));
-        EXPECT_TRUE(QRegularExpression("^Operation Time = \\d+ ms$").match(text("LabelTimer")).hasMatch())
+        EXPECT_TRUE(
+            QRegularExpression("^Operation Time = \\d+ ms$").match(text("LabelTimer")).hasMatch())
             << text("LabelTimer").toStdString();
     }
 }
@@ -165,8 +164,11 @@ TEST_F(ConsoleTest, ScanDetailsFillTheBitPanelsAndEndASingleScan) {
     click("CommandSingleScan");
     reply(scanRecord({{2, 0x81}, {8, 0x10}}));
     for (int i = 0; i < 8; ++i) {
-        EXPECT_EQ(text(QStringLiteral("LabelBitMotion_%1").arg(i).toLatin1()), (i == 0 || i == 7) ? "1" : "0") << i;
-        EXPECT_EQ(text(QStringLiteral("LabelBitControl_%1").arg(i).toLatin1()), i == 4 ? "1" : "0") << i;
+        EXPECT_EQ(text(QStringLiteral("LabelBitMotion_%1").arg(i).toLatin1()),
+                  (i == 0 || i == 7) ? "1" : "0")
+            << i;
+        EXPECT_EQ(text(QStringLiteral("LabelBitControl_%1").arg(i).toLatin1()), i == 4 ? "1" : "0")
+            << i;
     }
     EXPECT_FALSE(console().state().ScanActive);
 
@@ -208,7 +210,8 @@ TEST_F(ConsoleTest, AToggleWritesTheFlippedConfigurationAndScansOnce) {
     comm->written.clear();
     click("CommandChangeControl_4");
     EXPECT_EQ(text("LabelBitControl_4"), "1");
-    EXPECT_EQ(comm->written, bytes({0x30, 0x35, 0x30, 0x32, 0xCA, 0x10, 0x30, 0x35, 0x30, 0x32, 0x34}));
+    EXPECT_EQ(comm->written,
+              bytes({0x30, 0x35, 0x30, 0x32, 0xCA, 0x10, 0x30, 0x35, 0x30, 0x32, 0x34}));
     EXPECT_EQ(text("TextReg"), "10");
     EXPECT_EQ(text("TextBuff"), "");
     EXPECT_TRUE(console().state().ScanActive);
@@ -216,13 +219,15 @@ TEST_F(ConsoleTest, AToggleWritesTheFlippedConfigurationAndScansOnce) {
     comm->written.clear();
     click("CommandChangeControl_4");
     EXPECT_EQ(text("LabelBitControl_4"), "0");
-    EXPECT_EQ(comm->written, bytes({0x30, 0x35, 0x30, 0x32, 0xCA, 0x00, 0x30, 0x35, 0x30, 0x32, 0x34}));
+    EXPECT_EQ(comm->written,
+              bytes({0x30, 0x35, 0x30, 0x32, 0xCA, 0x00, 0x30, 0x35, 0x30, 0x32, 0x34}));
 }
 
 TEST_F(ConsoleTest, AToggleDuringContinuousScanningStopsItAndIsAnsweredByOneScan) {
     click("CheckDetail");
     click("CommandScanOn");
-    EXPECT_EQ(control<QPushButton>("CommandScanOn")->palette().color(QPalette::Button), QColor(255, 0, 0));
+    EXPECT_EQ(control<QPushButton>("CommandScanOn")->palette().color(QPalette::Button),
+              QColor(255, 0, 0));
     click("CommandChangeControl_0");
     EXPECT_FALSE(console().state().ScanContinuous);
     EXPECT_EQ(control<QPushButton>("CommandScanOn")->palette().color(QPalette::Button),

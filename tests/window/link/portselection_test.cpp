@@ -1,11 +1,11 @@
 // Choosing a port in the real window: success, failure with exactly one
 // message, and a port that goes away while open.
 #include "console.h"
-#include "wirebytes.h"
 #include "fakecomm.h"
 #include "portselection.h"
 #include "veltrane.h"
 #include "wait.h"
+#include "wirebytes.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -19,12 +19,11 @@ using namespace veltrane;
 using veltrane::test::bytes;
 using veltrane::test::FakeComm;
 using veltrane::test::scanRecord;
-using veltrane::test::shownMessageBoxes;
 using veltrane::test::settle;
+using veltrane::test::shownMessageBoxes;
 using veltrane::test::waitFor;
 
 namespace {
-
 
 class PortSelectionTest : public ::testing::Test {
 protected:
@@ -57,7 +56,8 @@ protected:
         EXPECT_EQ(box->icon(), QMessageBox::Information);
         EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);
         EXPECT_TRUE(box->isModal());
-        EXPECT_TRUE(box->informativeText().contains(detailPart)) << box->informativeText().toStdString();
+        EXPECT_TRUE(box->informativeText().contains(detailPart))
+            << box->informativeText().toStdString();
         EXPECT_EQ(combo->currentIndex(), -1) << "the selection is cleared before the message";
         EXPECT_FALSE(comm->isopen());
         box->button(QMessageBox::Ok)->click();
@@ -113,7 +113,8 @@ TEST_F(PortSelectionTest, TheMessageSaysWhatToMend) {
     };
     const Case cases[] = {
         {{OpenFailure::NoDevice, "", "No serial device for Comm6"}, "none is present"},
-        {{OpenFailure::PermissionDenied, "/dev/ttyUSB0", "Permission denied"}, "log out and in again"},
+        {{OpenFailure::PermissionDenied, "/dev/ttyUSB0", "Permission denied"},
+         "log out and in again"},
         {{OpenFailure::Busy, "/dev/ttyUSB0", "Device or resource busy"}, "another program holds"},
     };
     for (const Case& c : cases) {
@@ -159,18 +160,25 @@ TEST(PortFailureDetail, NamesTheDeviceAndTheRemedy) {
     };
     const Case cases[] = {
         {{OpenFailure::NoDevice, "", ""}, "", {"Comm2", "no serial device", "VELTRANE_COMM2"}},
-        {{OpenFailure::NotFound, "/dev/ttyUSB1", "No such file"}, "", {"Comm2", "/dev/ttyUSB1", "No such file"}},
+        {{OpenFailure::NotFound, "/dev/ttyUSB1", "No such file"},
+         "",
+         {"Comm2", "/dev/ttyUSB1", "No such file"}},
         {{OpenFailure::PermissionDenied, "/dev/ttyS0", "Permission denied"},
          "dialout",
          {"/dev/ttyS0", "Permission denied", "group", "dialout", "log out and in again"}},
-        {{OpenFailure::PermissionDenied, "/dev/ttyS0", "Permission denied"}, "", {"usually dialout"}},
+        {{OpenFailure::PermissionDenied, "/dev/ttyS0", "Permission denied"},
+         "",
+         {"usually dialout"}},
         {{OpenFailure::Busy, "/dev/ttyACM0", "busy"}, "", {"/dev/ttyACM0", "another program"}},
-        {{OpenFailure::Other, "/dev/ttyS3", "Input/output error"}, "", {"/dev/ttyS3", "Input/output error"}},
+        {{OpenFailure::Other, "/dev/ttyS3", "Input/output error"},
+         "",
+         {"/dev/ttyS3", "Input/output error"}},
     };
     for (const Case& c : cases) {
         const QString detail = portFailureDetail(2, c.result, c.group);
         for (const QString& part : c.mentions)
-            EXPECT_TRUE(detail.contains(part)) << detail.toStdString() << " lacks " << part.toStdString();
+            EXPECT_TRUE(detail.contains(part))
+                << detail.toStdString() << " lacks " << part.toStdString();
     }
     EXPECT_TRUE(portLostDetail(3, "/dev/ttyUSB0", "Input/output error").contains("/dev/ttyUSB0"));
 }

@@ -33,8 +33,7 @@ protected:
         window = std::make_unique<Veltrane>(std::move(fake));
     }
 
-    template <typename W = QWidget>
-    W* control(const QString& name) {
+    template <typename W = QWidget> W* control(const QString& name) {
         W* w = window->findChild<W*>(name);
         EXPECT_NE(w, nullptr) << name.toStdString();
         return w;
@@ -108,14 +107,21 @@ TEST_F(WindowTest, ControlsStandAtTheirPlaces) {
 TEST_F(WindowTest, BitPanelRowsStandTopToBottomFromBit0) {
     for (int i = 0; i < 8; ++i) {
         const int top = (240 + 240 * i) / 15;
-        EXPECT_EQ(control(QStringLiteral("CommandChangeControl_%1").arg(i))->geometry(), QRect(8, top, 17, 13));
-        EXPECT_EQ(control(QStringLiteral("LabelBitControl_%1").arg(i))->geometry(), QRect(32, top, 9, 17));
-        EXPECT_EQ(control(QStringLiteral("LabelControl_%1").arg(i))->geometry(), QRect(48, top, 137, 17));
-        EXPECT_EQ(control(QStringLiteral("LabelBitMotion_%1").arg(i))->geometry(), QRect(8, top, 9, 17));
-        EXPECT_EQ(control(QStringLiteral("LabelMotion_%1").arg(i))->geometry(), QRect(24, top, 137, 17));
-        EXPECT_EQ(control(QStringLiteral("CommandChangeControl_%1").arg(i))->parentWidget()->objectName(),
-                  "FrameControl");
-        EXPECT_EQ(control(QStringLiteral("LabelBitMotion_%1").arg(i))->parentWidget()->objectName(), "FrameMotion");
+        EXPECT_EQ(control(QStringLiteral("CommandChangeControl_%1").arg(i))->geometry(),
+                  QRect(8, top, 17, 13));
+        EXPECT_EQ(control(QStringLiteral("LabelBitControl_%1").arg(i))->geometry(),
+                  QRect(32, top, 9, 17));
+        EXPECT_EQ(control(QStringLiteral("LabelControl_%1").arg(i))->geometry(),
+                  QRect(48, top, 137, 17));
+        EXPECT_EQ(control(QStringLiteral("LabelBitMotion_%1").arg(i))->geometry(),
+                  QRect(8, top, 9, 17));
+        EXPECT_EQ(control(QStringLiteral("LabelMotion_%1").arg(i))->geometry(),
+                  QRect(24, top, 137, 17));
+        EXPECT_EQ(
+            control(QStringLiteral("CommandChangeControl_%1").arg(i))->parentWidget()->objectName(),
+            "FrameControl");
+        EXPECT_EQ(control(QStringLiteral("LabelBitMotion_%1").arg(i))->parentWidget()->objectName(),
+                  "FrameMotion");
     }
     EXPECT_EQ(control<QLabel>("LabelMotion_0")->text(), "Bit0 - Resolution (0=400, 1=800)");
     EXPECT_EQ(control<QLabel>("LabelMotion_7")->text(), "Bit7 - Motion");
@@ -137,7 +143,8 @@ TEST_F(WindowTest, PictureBoxesDrawExactlyTheirCanvasesAndTheGraphCoversTheDataP
     QWidget* board = control("PictureBoard");
     QWidget* data = control("TextData");
     board->show();
-    for (const QPoint p : {data->geometry().topLeft(), data->geometry().bottomRight(), data->geometry().center()}) {
+    for (const QPoint p :
+         {data->geometry().topLeft(), data->geometry().bottomRight(), data->geometry().center()}) {
         QWidget* top = window->childAt(p);
         ASSERT_NE(top, nullptr);
         EXPECT_TRUE(top == board || board->isAncestorOf(top)) << p.x() << "," << p.y();
@@ -160,7 +167,8 @@ TEST_F(WindowTest, StartsAsAUserExpects) {
     }
     EXPECT_FALSE(combo->isEditable());
     EXPECT_FALSE(control("FrameControls")->isEnabled());
-    EXPECT_FALSE(control("CommandReadReg")->isEnabled()) << "everything in the panel ignores the user";
+    EXPECT_FALSE(control("CommandReadReg")->isEnabled())
+        << "everything in the panel ignores the user";
     EXPECT_TRUE(control("FrameMotion")->isHidden());
     EXPECT_TRUE(control("FrameControl")->isHidden());
     EXPECT_TRUE(control("PictureBoard")->isHidden());
@@ -184,17 +192,24 @@ TEST_F(WindowTest, StartsAsAUserExpects) {
     EXPECT_FALSE(s.ScanContinuous);
     EXPECT_FALSE(s.FramePending);
     EXPECT_EQ(s.FrameCount, 0);
-    EXPECT_EQ(s.NormalBackColor, control<QPushButton>("CommandEcodeOn")->palette().color(QPalette::Button));
+    EXPECT_EQ(s.NormalBackColor,
+              control<QPushButton>("CommandEcodeOn")->palette().color(QPalette::Button));
 }
 
 TEST_F(WindowTest, CaptionsAndLimitsOfTheControlPanel) {
     const std::pair<const char*, const char*> captions[] = {
-        {"CommandEcodeOn", "Encoder On"},          {"CommandEcodeOff", "Encoder Off"},
-        {"CommandReadReg", "Read SPI Reg"},        {"CommandWriteReg", "Write SPI Reg"},
-        {"CommandSingleScan", "Scan SPI Regs"},    {"CommandScanOn", "Scan SPI On"},
-        {"CommandScanOff", "Scan SPI Off"},        {"CommandResetBoard", "Reset"},
-        {"CommandFrame", "Frame"},                 {"CommandScanFrameOn", "Scan Frame On"},
-        {"CommandScanFrameOff", "Scan Frame Off"}, {"CommandIbuffCount", ""},
+        {"CommandEcodeOn", "Encoder On"},
+        {"CommandEcodeOff", "Encoder Off"},
+        {"CommandReadReg", "Read SPI Reg"},
+        {"CommandWriteReg", "Write SPI Reg"},
+        {"CommandSingleScan", "Scan SPI Regs"},
+        {"CommandScanOn", "Scan SPI On"},
+        {"CommandScanOff", "Scan SPI Off"},
+        {"CommandResetBoard", "Reset"},
+        {"CommandFrame", "Frame"},
+        {"CommandScanFrameOn", "Scan Frame On"},
+        {"CommandScanFrameOff", "Scan Frame Off"},
+        {"CommandIbuffCount", ""},
     };
     for (const auto& [name, caption] : captions)
         EXPECT_EQ(control<QPushButton>(name)->text(), caption) << name;
@@ -206,7 +221,8 @@ TEST_F(WindowTest, CaptionsAndLimitsOfTheControlPanel) {
     EXPECT_EQ(control<QGroupBox>("FrameMotion")->title(), "Motion Register");
     EXPECT_EQ(control<QGroupBox>("FrameControl")->title(), "Control Register");
 
-    for (const auto& [name, limit] : {std::pair{"TextReg", 3}, std::pair{"TextBuff", 3}, std::pair{"TextScaleImmage", 5}}) {
+    for (const auto& [name, limit] :
+         {std::pair{"TextReg", 3}, std::pair{"TextBuff", 3}, std::pair{"TextScaleImmage", 5}}) {
         auto* box = control<QLineEdit>(name);
         EXPECT_EQ(box->maxLength(), limit) << name;
         EXPECT_EQ(box->alignment() & Qt::AlignHCenter, Qt::AlignHCenter) << name;
@@ -217,7 +233,8 @@ TEST_F(WindowTest, CaptionsAndLimitsOfTheControlPanel) {
 }
 
 TEST_F(WindowTest, TheDataPanelAndBitLabelsUseAFixedPitchFont) {
-    for (const char* name : {"TextData", "LabelBitMotion_0", "LabelControl_0", "LabelXY", "TextReg"}) {
+    for (const char* name :
+         {"TextData", "LabelBitMotion_0", "LabelControl_0", "LabelXY", "TextReg"}) {
         const QFontInfo info(control(name)->font());
         EXPECT_TRUE(info.fixedPitch()) << name << " got " << info.family().toStdString();
     }
