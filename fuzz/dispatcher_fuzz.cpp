@@ -466,13 +466,9 @@ private:
         case kSettle:
             settle();
             break;
-        case kRaise: {
-            int code = s_.byte();
-            if (code == SerialControl::kEvReceive)
-                code = 1;
-            comm_->raise(code);
+        case kRaise:
+            comm_->raiseOther(s_.byte());
             break;
-        }
         case kRearm: {
             // A control that raises its event before, or after, the whole
             // reply is in, or reads another length than it was armed for.
@@ -800,13 +796,7 @@ private:
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // Widgets without a screen; set before the application reads it.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "veltrane_fuzz_dispatcher";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-    QApplication::setStyle(QStringLiteral("Fusion"));
+    veltrane::fuzz::startApplication("veltrane_fuzz_dispatcher", veltrane::fuzz::App::Widgets);
     return 0;
 }
 

@@ -9,6 +9,7 @@
 #include "datapanel.h"
 #include "encodermodel.h"
 #include "encoderstream.h"
+#include "eventloop.h"
 #include "fuzzcheck.h"
 #include "script.h"
 
@@ -67,12 +68,7 @@ struct Feed {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // Widgets without a screen; set before the application reads it.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "veltrane_fuzz_encoderstream";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
+    veltrane::fuzz::startApplication("veltrane_fuzz_encoderstream", veltrane::fuzz::App::Widgets);
     return 0;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QApplication>
 #include <QCoreApplication>
 
 #include <cstdint>
@@ -19,6 +20,22 @@ template <typename Activity> int deliverPosted(Activity activity, int maxRounds)
             return round;
     }
     return -1;
+}
+
+// The application a fuzz target runs in, made once before the first input;
+// widgets run without a screen, on the offscreen platform.
+enum class App { Core, Widgets };
+inline void startApplication(const char* name, App app) {
+    static int argc = 1;
+    static char* argv[] = {const_cast<char*>(name), nullptr};
+    if (app == App::Widgets) {
+        // Set before the application reads it.
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        new QApplication(argc, argv);
+        QApplication::setStyle(QStringLiteral("Fusion"));
+    } else {
+        new QCoreApplication(argc, argv);
+    }
 }
 
 } // namespace veltrane::fuzz

@@ -23,6 +23,9 @@ public:
     void vanish() { lose(QStringLiteral("device gone")); }
     // An event with a code of its own (anything but received data).
     void raise(int code) { raiseEvent(code); }
+    // An event that reports something other than received data: a code the
+    // script chose, moved off the data code.
+    void raiseOther(int code) { raiseEvent(code == kEvReceive ? 1 : code); }
 
     qsizetype heldBytes() const { return held_.size(); }
 

@@ -177,13 +177,9 @@ private:
         case kSettle:
             settle();
             break;
-        case kRaise: {
-            int code = s_.byte();
-            if (code == SerialControl::kEvReceive)
-                code = 1;
-            comm_.raise(code);
+        case kRaise:
+            comm_.raiseOther(s_.byte());
             break;
-        }
         case kHandler:
             handler_ = static_cast<Handler>(s_.byte() % static_cast<int>(Handler::kCount));
             handlerArg_ = smallOrAny(s_);
@@ -321,10 +317,7 @@ private:
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    static int argc = 1;
-    static char name[] = "veltrane_fuzz_serialcontrol";
-    static char* argv[] = {name, nullptr};
-    new QCoreApplication(argc, argv);
+    veltrane::fuzz::startApplication("veltrane_fuzz_serialcontrol", veltrane::fuzz::App::Core);
     return 0;
 }
 
