@@ -9,6 +9,7 @@
 #include "picturebox.h"
 #include "veltrane.h"
 #include "wait.h"
+#include "windowprobe.h"
 #include "wirebytes.h"
 
 #include <QAbstractButton>
@@ -24,7 +25,7 @@
 
 namespace veltrane::test {
 
-class ConsoleWindow {
+class ConsoleWindow : public WindowProbe {
 public:
     // Comm<N> is mapped to each given device, in order, from Comm1.
     explicit ConsoleWindow(const QStringList& devices = {}) {
@@ -41,25 +42,6 @@ public:
     ~ConsoleWindow() {
         for (QMessageBox* box : shownMessageBoxes())
             box->done(QMessageBox::Ok);
-    }
-
-    template <typename W = QWidget> W* control(const QString& name) const {
-        W* w = window->findChild<W*>(name);
-        EXPECT_NE(w, nullptr) << name.toStdString();
-        return w;
-    }
-    QString text(const QString& name) const {
-        if (auto* label = window->findChild<QLabel*>(name))
-            return label->text();
-        if (auto* box = window->findChild<QLineEdit*>(name))
-            return box->text();
-        return control<DataPanel>(name)->text();
-    }
-    void setText(const QString& name, const QString& text) {
-        control<QLineEdit>(name)->setText(text);
-    }
-    void click(const QString& name) {
-        QTest::mouseClick(control<QAbstractButton>(name), Qt::LeftButton);
     }
 
     // The user picks Comm<index + 1>; true when the port opened.
@@ -98,10 +80,6 @@ public:
             .toImage()
             .convertToFormat(QImage::Format_RGB32);
     }
-
-    Console& console() { return window->console(); }
-
-    std::unique_ptr<Veltrane> window;
 };
 
 } // namespace veltrane::test

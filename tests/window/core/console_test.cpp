@@ -7,6 +7,7 @@
 #include "picturebox.h"
 #include "veltrane.h"
 #include "wait.h"
+#include "windowprobe.h"
 #include "wirebytes.h"
 
 #include <QCheckBox>
@@ -27,41 +28,19 @@ using veltrane::test::waitFor;
 
 namespace {
 
-class ConsoleTest : public ::testing::Test {
+class ConsoleTest : public ::testing::Test, protected veltrane::test::FakeWindow {
 protected:
     ConsoleTest() {
-        auto fake = std::make_unique<FakeComm>();
-        comm = fake.get();
-        window = std::make_unique<Veltrane>(std::move(fake));
         EXPECT_TRUE(comm->setIsopen(true).ok());
         window->findChild<QWidget*>("FrameControls")->setEnabled(true);
     }
 
-    template <typename W = QWidget> W* control(const QString& name) {
-        W* w = window->findChild<W*>(name);
-        EXPECT_NE(w, nullptr) << name.toStdString();
-        return w;
-    }
-    QString text(const char* name) {
-        if (auto* label = window->findChild<QLabel*>(name))
-            return label->text();
-        if (auto* box = window->findChild<QLineEdit*>(name))
-            return box->text();
-        return control<DataPanel>(name)->text();
-    }
-    void click(const char* name) {
-        QTest::mouseClick(control<QAbstractButton>(name), Qt::LeftButton);
-    }
     // Feeds a reply and waits until the dispatcher has shown its time.
     void reply(const QByteArray& block) {
         control<QLabel>("LabelTimer")->clear();
         comm->feed(block);
         ASSERT_TRUE(waitFor([&] { return !text("LabelTimer").isEmpty(); }));
     }
-    Console& console() { return window->console(); }
-
-    FakeComm* comm = nullptr;
-    std::unique_ptr<Veltrane> window;
 };
 
 const char* const kEdgeCaseReport = "Product_ID     0  - (R)   =   0\r\n"

@@ -5,6 +5,7 @@
 #include "portselection.h"
 #include "veltrane.h"
 #include "wait.h"
+#include "windowprobe.h"
 #include "wirebytes.h"
 
 #include <QApplication>
@@ -25,12 +26,9 @@ using veltrane::test::waitFor;
 
 namespace {
 
-class PortSelectionTest : public ::testing::Test {
+class PortSelectionTest : public ::testing::Test, protected veltrane::test::FakeWindow {
 protected:
     PortSelectionTest() {
-        auto fake = std::make_unique<FakeComm>();
-        comm = fake.get();
-        window = std::make_unique<Veltrane>(std::move(fake));
         window->show();
         combo = window->findChild<QComboBox*>("ComboPort");
         panel = window->findChild<QWidget*>("FrameControls");
@@ -64,8 +62,6 @@ protected:
         ASSERT_TRUE(waitFor([] { return shownMessageBoxes().isEmpty(); }));
     }
 
-    FakeComm* comm = nullptr;
-    std::unique_ptr<Veltrane> window;
     QComboBox* combo = nullptr;
     QWidget* panel = nullptr;
 };

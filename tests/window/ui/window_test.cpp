@@ -7,6 +7,7 @@
 #include "picturebox.h"
 #include "veltrane.h"
 #include "wait.h"
+#include "windowprobe.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -25,23 +26,7 @@ using veltrane::test::waitFor;
 
 namespace {
 
-class WindowTest : public ::testing::Test {
-protected:
-    WindowTest() {
-        auto fake = std::make_unique<FakeComm>();
-        comm = fake.get();
-        window = std::make_unique<Veltrane>(std::move(fake));
-    }
-
-    template <typename W = QWidget> W* control(const QString& name) {
-        W* w = window->findChild<W*>(name);
-        EXPECT_NE(w, nullptr) << name.toStdString();
-        return w;
-    }
-
-    FakeComm* comm = nullptr;
-    std::unique_ptr<Veltrane> window;
-};
+class WindowTest : public ::testing::Test, protected veltrane::test::FakeWindow {};
 
 } // namespace
 
