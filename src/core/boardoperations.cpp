@@ -39,7 +39,7 @@ void BoardOperations::writeByte(std::uint8_t byte) {
     comm_.setOutput(SendBuf_);
 }
 
-void BoardOperations::writeBytes(std::initializer_list<std::uint8_t> bytes) {
+void BoardOperations::writeBytes(std::span<const std::uint8_t> bytes) {
     if (!comm_.isopen())
         return;
     for (const std::uint8_t byte : bytes)
@@ -73,14 +73,14 @@ bool BoardOperations::validData() {
 }
 
 void BoardOperations::CommandScanOffClick() {
-    writeBytes({cmd::kScanOff[0], cmd::kScanOff[1]});
+    writeBytes(cmd::kScanOff);
     setBackColor(c_.CommandScanOn, state_.NormalBackColor);
     state_.ScanContinuous = false;
 }
 
 void BoardOperations::CommandEcodeOffClick() {
     state_.ScanActive = false;
-    writeBytes({cmd::kEncoderOff[0], cmd::kEncoderOff[1]});
+    writeBytes(cmd::kEncoderOff);
     setBackColor(c_.CommandEcodeOn, state_.NormalBackColor);
     c_.TimerUpdComm.stop();
 }
@@ -129,7 +129,8 @@ void BoardOperations::CommandSingleScanClick() {
     armReceive(kScanReplySize);
     state_.ScanActive = true;
     state_.FramePending = false;
-    writeBytes({cmd::kScanOnce});
+    if (comm_.isopen())
+        writeByte(cmd::kScanOnce);
 }
 
 void BoardOperations::CommandScanOnClick() {
@@ -142,7 +143,7 @@ void BoardOperations::CommandScanOnClick() {
     state_.ScanActive = true;
     state_.ScanContinuous = true;
     state_.FramePending = false;
-    writeBytes({cmd::kScanOn[0], cmd::kScanOn[1]});
+    writeBytes(cmd::kScanOn);
 }
 
 void BoardOperations::CommandEcodeOnClick() {
@@ -155,7 +156,7 @@ void BoardOperations::CommandEcodeOnClick() {
     comm_.setInputmode(InputMode::Text);
     enable(c_.TimerUpdComm);
     if (comm_.isopen()) {
-        writeBytes({cmd::kEncoderOn[0], cmd::kEncoderOn[1]});
+        writeBytes(cmd::kEncoderOn);
         setBackColor(c_.CommandEcodeOn, kHighlight);
     }
 }
@@ -167,7 +168,8 @@ void BoardOperations::CommandFrameClick() {
     armReceive(kFrameReplySize);
     state_.ScanActive = false;
     state_.FramePending = true;
-    writeBytes({cmd::kFrame});
+    if (comm_.isopen())
+        writeByte(cmd::kFrame);
 }
 
 void BoardOperations::CommandScanFrameOnClick() {

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 #include <functional>
-#include <initializer_list>
+#include <span>
 
 class QAbstractButton;
 class QLineEdit;
@@ -64,7 +64,7 @@ public:
     const QByteArray& SendBuf() const { return SendBuf_; }
 
 private:
-    void writeBytes(std::initializer_list<std::uint8_t> bytes);
+    void writeBytes(std::span<const std::uint8_t> bytes);
     void writeByte(std::uint8_t byte);
     void flushInput();
     void armReceive(int length);

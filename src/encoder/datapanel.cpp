@@ -2,7 +2,6 @@
 
 #include "lineend.h"
 
-#include <QFont>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPlainTextDocumentLayout>
@@ -28,9 +27,6 @@ void setEnd(QTextBlock block, LineEnd end) {
 } // namespace
 
 DataPanel::DataPanel(QWidget* parent) : QPlainTextEdit(parent) {
-    QFont font(QStringLiteral("Courier New"));
-    font.setPointSizeF(8.25);
-    setFont(font);
     setReadOnly(true);
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);

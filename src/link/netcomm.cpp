@@ -3,6 +3,7 @@
 #include "portmap.h"
 
 #include <QFileInfo>
+#include <QVarLengthArray>
 
 #include <cerrno>
 #include <poll.h>
@@ -110,29 +111,34 @@ void NETComm::deviceWrite(const QByteArray& bytes) {
     port_.flush();
 }
 
-void NETComm::deviceDrain() {
-    onReadyRead();
-    // Bytes the kernel holds that Qt has not been woken for yet are waiting
-    // too; the descriptor is non-blocking, so this stops at EAGAIN.
+template <typename Sink> void NETComm::readKernel(Sink sink) {
+    // The descriptor is non-blocking, so this stops at EAGAIN.
     const int fd = port_.handle();
     if (fd < 0)
         return;
-    QByteArray chunk(buffersize(), Qt::Uninitialized);
+    QVarLengthArray<char, 4096> chunk(buffersize());
     for (;;) {
         const ssize_t n = ::read(fd, chunk.data(), static_cast<size_t>(chunk.size()));
         if (n <= 0)
             break;
-        receive(chunk.constData(), n);
+        sink(chunk.constData(), n);
         if (n < chunk.size())
             break;
     }
 }
 
+void NETComm::deviceDrain() {
+    onReadyRead();
+    // Bytes the kernel holds that Qt has not been woken for yet are waiting
+    // too.
+    readKernel([this](const char* data, qsizetype size) { receive(data, size); });
+}
+
 void NETComm::deviceDiscard() {
-    port_.clear(QSerialPort::Input);
-    // clear() empties Qt's buffer and the kernel's; what remains is dropped
-    // by reading it, for devices on which the kernel flush is not supported.
-    port_.readAll();
+    // clear() empties Qt's buffer and has the kernel flush its own; where
+    // the kernel cannot, what it holds is read and dropped.
+    if (!port_.clear(QSerialPort::Input))
+        readKernel([](const char*, qsizetype) {});
 }
 
 void NETComm::onReadyRead() {

@@ -29,6 +29,9 @@ protected:
     void deviceDiscard() override;
 
 private:
+    // Reads what the kernel already holds for the port, without waiting,
+    // and hands it to `sink` chunk by chunk.
+    template <typename Sink> void readKernel(Sink sink);
     void onReadyRead();
     void onError(QSerialPort::SerialPortError error);
     // Whether the line has hung up or the device has gone.

@@ -102,7 +102,6 @@ void PortSelection::ComboPortClick() {
         fail(portFailureDetail(port, result, group));
         return;
     }
-    openDevice_ = result.device;
     c_.ComboPort.setEnabled(false);
     c_.FrameControls.setEnabled(true);
 }

@@ -20,8 +20,7 @@ OpenResult SerialControl::setIsopen(bool open) {
         deviceClose();
         open_ = false;
         losing_ = false;
-        waiting_.clear();
-        head_ = 0;
+        clearWaiting();
         return {};
     }
 
@@ -36,8 +35,7 @@ OpenResult SerialControl::setIsopen(bool open) {
         return result;
     open_ = true;
     losing_ = false;
-    waiting_.clear();
-    head_ = 0;
+    clearWaiting();
     // Bytes sent before the port was opened belong to nobody's request.
     deviceDiscard();
     qCDebug(lcLink) << "open" << result.device << settings_;
@@ -84,15 +82,13 @@ CommInput SerialControl::input() {
         return result;
     if (inputlength_ == 0)
         deviceDrain();
-    const qsizetype available = waiting_.size() - head_;
+    const qsizetype available = waitingCount();
     const qsizetype take =
         inputlength_ == 0 ? available : std::min<qsizetype>(inputlength_, available);
     result.bytes = waiting_.mid(head_, take);
     head_ += take;
-    if (head_ == waiting_.size()) {
-        waiting_.clear();
-        head_ = 0;
-    }
+    if (head_ == waiting_.size())
+        clearWaiting();
     return result;
 }
 
@@ -107,14 +103,13 @@ int SerialControl::inputcount() {
     if (!open_)
         return 0;
     deviceDrain();
-    return static_cast<int>(waiting_.size() - head_);
+    return static_cast<int>(waitingCount());
 }
 
 void SerialControl::setInputcount(int count) {
     if (count != 0 || !open_)
         return;
-    waiting_.clear();
-    head_ = 0;
+    clearWaiting();
     deviceDiscard();
 }
 
@@ -127,7 +122,7 @@ void SerialControl::receive(const char* data, qsizetype size) {
         waiting_.remove(0, head_);
         head_ = 0;
     }
-    const qsizetype room = std::max<qsizetype>(0, inputbuffersize_ - (waiting_.size() - head_));
+    const qsizetype room = std::max<qsizetype>(0, inputbuffersize_ - waitingCount());
     const qsizetype kept = std::min(room, size);
     waiting_.append(data, kept);
     if (kept < size) {
@@ -138,7 +133,7 @@ void SerialControl::receive(const char* data, qsizetype size) {
 }
 
 void SerialControl::scheduleReceiveEvent() {
-    if (eventScheduled_ || !open_ || threshold_ == 0 || waiting_.size() - head_ < threshold_)
+    if (eventScheduled_ || !thresholdMet())
         return;
     eventScheduled_ = true;
     QMetaObject::invokeMethod(this, &SerialControl::deliverReceiveEvent, Qt::QueuedConnection);
@@ -146,13 +141,22 @@ void SerialControl::scheduleReceiveEvent() {
 
 void SerialControl::deliverReceiveEvent() {
     eventScheduled_ = false;
-    if (!open_ || threshold_ == 0 || waiting_.size() - head_ < threshold_)
+    if (!thresholdMet())
         return;
     eventcode_ = kEvReceive;
     emit PortEvent();
     // Two records that came in one read give two events: ask again, after
     // the other events that are waiting have had their turn.
     scheduleReceiveEvent();
+}
+
+void SerialControl::clearWaiting() {
+    waiting_.clear();
+    head_ = 0;
+}
+
+bool SerialControl::thresholdMet() const {
+    return open_ && threshold_ > 0 && waitingCount() >= threshold_;
 }
 
 void SerialControl::raiseEvent(int code) {

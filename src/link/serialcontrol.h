@@ -142,6 +142,10 @@ protected:
     void raiseEvent(int code);
 
 private:
+    qsizetype waitingCount() const { return waiting_.size() - head_; }
+    void clearWaiting();
+    // Data events are on and at least the threshold's bytes wait.
+    bool thresholdMet() const;
     void scheduleReceiveEvent();
     void deliverReceiveEvent();
     void finishLoss(const QString& reason);
