@@ -3,7 +3,6 @@
 #include "registermap.h"
 #include "serialcontrol.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace veltrane {
@@ -81,11 +80,8 @@ void Console::NETCommPortEvent() {
         const CommInput in = comm_.input();
         // A block shorter than a frame is dropped whole, and the frame given
         // up, so that repeated frames cannot stall on it.
-        if (in.size() >= kFrameBytes) {
-            FrameBlock frame;
-            std::copy_n(reinterpret_cast<const std::uint8_t*>(in.bytes.constData()), frame.size(),
-                        frame.begin());
-            frame_.FrameLoad(frame);
+        if (const std::optional<FrameBlock> frame = frameBlockFrom(in.bytes)) {
+            frame_.FrameLoad(*frame);
             frame_.FrameShow();
             state_.FrameCount =
                 static_cast<std::int32_t>(static_cast<std::uint32_t>(state_.FrameCount) + 1u);
