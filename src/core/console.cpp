@@ -49,6 +49,7 @@ void Console::Load() {
     // The track starts at 0, 0 with divisor 100; its canvas is cleared here
     // and shown only at the first Reset or mark.
     track_.InitBoard();
+    track_.startPosition();
     // Taken before any mode button is highlighted.
     state_.NormalBackColor = c_.CommandEcodeOn.backColor();
     state_.FrameCount = 0;
