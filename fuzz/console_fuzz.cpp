@@ -26,8 +26,6 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
-#include <QRegularExpression>
-
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -87,17 +85,22 @@ QString coordinate(std::int32_t value) {
     return wide < 0 ? QLatin1Char('-') + digits : digits;
 }
 
-QString bitsOf(std::uint8_t byte) {
-    QString out;
+// A bit panel as one character a bit, bit 0 first: the caption when it is
+// "0" or "1", "?" for any other caption (none is expected).
+std::string bitsOf(std::uint8_t byte) {
+    std::string out(8, '0');
     for (int i = 0; i < 8; ++i)
-        out += (byte >> i & 1) ? u'1' : u'0';
+        if (byte >> i & 1)
+            out[i] = '1';
     return out;
 }
 
-QString captions(const std::array<FakeText, 8>& labels) {
-    QString row;
-    for (const FakeText& label : labels)
-        row += label.value;
+std::string captions(const std::array<FakeText, 8>& labels) {
+    std::string row(8, '?');
+    for (int i = 0; i < 8; ++i)
+        if (labels[i].value.size() == 1 &&
+            (labels[i].value[0] == u'0' || labels[i].value[0] == u'1'))
+            row[i] = char(labels[i].value[0].unicode());
     return row;
 }
 
@@ -110,7 +113,8 @@ struct Seen {
     int waiting = 0, inputlength = 0, threshold = 0;
     InputMode mode = InputMode::Text;
     QString TextReg, TextBuff, TextScaleImmage, TextBuffer, LabelTimer, LabelNumFrame, LabelXY;
-    QString TextData, LineCarry, motionBits, controlBits;
+    QString TextData, LineCarry;
+    std::string motionBits, controlBits;
     bool detailShown = false, boardShown = false;
     bool scanOnRed = false, ecodeOnRed = false, scanFrameOnRed = false;
     bool frameTimer = false, pollTimer = false;
@@ -130,6 +134,9 @@ std::string text(InputMode v) {
 }
 std::string text(const QString& v) {
     return '"' + printable(v) + '"';
+}
+std::string text(const std::string& v) {
+    return v;
 }
 
 // The first field in which two snapshots differ, with both values.
@@ -218,7 +225,17 @@ Seen seen(CoreRig& r_) {
     return s;
 }
 
-const QRegularExpression kOperationTime(QStringLiteral("^Operation Time = \\d+ ms$"));
+// "Operation Time = " with a whole number of milliseconds and " ms".
+bool isOperationTime(const QString& text) {
+    static const QString head = QStringLiteral("Operation Time = ");
+    static const QString tail = QStringLiteral(" ms");
+    if (!text.startsWith(head) || !text.endsWith(tail))
+        return false;
+    const QStringView digits =
+        QStringView(text).mid(head.size(), text.size() - head.size() - tail.size());
+    return !digits.isEmpty() && std::all_of(digits.begin(), digits.end(),
+                                            [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
 
 class Run {
 public:
@@ -298,7 +315,7 @@ private:
                    static_cast<long long>(block.size()), before.waiting, before.inputlength);
 
         Seen now = snapshot();
-        FUZZ_CHECK(kOperationTime.match(now.LabelTimer).hasMatch(), "LabelTimer reads \"%s\"",
+        FUZZ_CHECK(isOperationTime(now.LabelTimer), "LabelTimer reads \"%s\"",
                    printable(now.LabelTimer).c_str());
         expected.LabelTimer = now.LabelTimer;
 
@@ -707,11 +724,11 @@ private:
             if (!p.detailShown)
                 return;
             r_.console.CommandChangeControlClick(index);
-            QString bits = p.controlBits;
-            bits[index] = bits[index] == u'0' ? u'1' : u'0';
+            std::string bits = p.controlBits;
+            bits[index] = bits[index] == '0' ? '1' : '0';
             int value = 0;
             for (int i = 0; i < 8; ++i)
-                value |= (bits[i] == u'1' ? 1 : 0) << i;
+                value |= (bits[i] == '1' ? 1 : 0) << i;
             // The register is written back, then scanned again.
             expectWritten(
                 bytes({0x30, 0x35, 0x30, 0x32, 0xCA, value, 0x30, 0x35, 0x30, 0x32, 0x34}), what);
@@ -862,15 +879,17 @@ public:
 
 private:
     // Everything a run can change, back as the window loads it with Comm1
-    // chosen: the unfinished encoder line ended by a line feed, the port and
-    // the timers stopped, the window's controls as new, Load, the port chosen.
+    // chosen: the unfinished encoder line ended by a line feed, the timers
+    // stopped, the control unarmed, the window's controls as new, Load, and
+    // the port chosen again (which closes it and opens it afresh).
     void restart() {
-        if (!r_.comm.isopen())
-            r_.openPort();
-        r_.comm.setInputlength(0);
-        r_.comm.arriveNow(QByteArray("\n"));
-        r_.console.TimerUpdCommTimer();
-        r_.comm.setIsopen(false);
+        if (!r_.console.LineCarry().isEmpty()) {
+            if (!r_.comm.isopen())
+                r_.openPort();
+            r_.comm.setInputlength(0);
+            r_.comm.arriveNow(QByteArray("\n"));
+            r_.console.TimerUpdCommTimer();
+        }
         r_.console.TimerFrame().stop();
         r_.console.TimerUpdComm().stop();
         r_.comm.setInputlength(0);
