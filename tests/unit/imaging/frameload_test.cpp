@@ -1,5 +1,6 @@
 #include "framecanvas.h"
 
+#include <QByteArray>
 #include <gtest/gtest.h>
 
 #include <cstring>
