@@ -355,10 +355,11 @@ private:
             return;
         auto at = [&](int i) { return std::uint8_t(block[i]); };
         // Fifteen lines, each ended by CR LF, replacing the panel.
-        QString report;
+        std::string report;
+        report.reserve(kScanSize * 36);
         for (int i = 0; i < kScanSize; ++i)
-            report += QLatin1String(kLabels[i]) + QString::number(at(i)) + QLatin1String("\r\n");
-        expected.TextData = report;
+            report.append(kLabels[i]).append(std::to_string(at(i))).append("\r\n");
+        expected.TextData = QString::fromLatin1(report.data(), qsizetype(report.size()));
         expected.PosX = std::int32_t(std::uint32_t(expected.PosX) +
                                      std::uint32_t(std::int32_t(std::int8_t(at(3)))));
         expected.PosY = std::int32_t(std::uint32_t(expected.PosY) +
@@ -880,8 +881,11 @@ public:
 private:
     // Everything a run can change, back as the window loads it with Comm1
     // chosen: the unfinished encoder line ended by a line feed, the timers
-    // stopped, the control unarmed, the window's controls as new, Load, and
-    // the port chosen again (which closes it and opens it afresh).
+    // stopped, the control unarmed, the window's controls as new, the state
+    // and the track as Load leaves them, and the port chosen again (which
+    // closes it and opens it afresh). Load itself is not run again: its
+    // register labels never change after it, and building them costs more
+    // than a short run.
     void restart() {
         if (!r_.console.LineCarry().isEmpty()) {
             if (!r_.comm.isopen())
@@ -899,7 +903,11 @@ private:
         r_.w = asNew;
         (void)r_.w.controls();
         r_.w.PictureBoard.keepsPixels = false;
-        r_.console.Load();
+        ConsoleState& state = r_.console.state();
+        state = ConsoleState{};
+        state.NormalBackColor = r_.w.CommandEcodeOn.backColor();
+        r_.console.track().InitBoard();
+        r_.console.track().startPosition();
         r_.openPort();
         r_.comm.written.clear();
         QCoreApplication::sendPostedEvents();
