@@ -63,7 +63,7 @@ QByteArray bytes(std::initializer_list<int> values) {
     return out;
 }
 
-// A whole number of digits up to `max`; blanks around it when allowed.
+// A whole number of digits from `min` to `max`; blanks around it when allowed.
 std::optional<int> wholeNumber(const QString& text, bool blanksAround, int min, int max) {
     const QString digits = blanksAround ? text.trimmed() : text;
     if (digits.isEmpty())
@@ -182,10 +182,11 @@ std::string firstDifference(const Seen& now, const Seen& expected) {
     return out.empty() ? "nothing differs" : out;
 }
 
-Seen seen(CoreRig& r_) {
-    const ConsoleState& state = r_.console.state();
-    const TrackGraph& track = r_.console.track();
-    const test::FakeWindow& w = r_.w;
+// What the console holds and shows now.
+Seen seen(CoreRig& rig) {
+    const ConsoleState& state = rig.console.state();
+    const TrackGraph& track = rig.console.track();
+    const test::FakeWindow& w = rig.w;
     Seen s;
     s.ScanActive = state.ScanActive;
     s.ScanContinuous = state.ScanContinuous;
@@ -194,13 +195,13 @@ Seen seen(CoreRig& r_) {
     s.PosX = track.PosX();
     s.PosY = track.PosY();
     s.ScaleDiv = track.ScaleDiv();
-    s.open = r_.comm.isopen();
+    s.open = rig.comm.isopen();
     // Replies go straight into the control and nothing waits in the
     // device, so counting takes nothing in.
-    s.waiting = r_.comm.inputcount();
-    s.inputlength = r_.comm.inputlength();
-    s.threshold = r_.comm.oncommreceivethreshold();
-    s.mode = r_.comm.inputmode();
+    s.waiting = rig.comm.inputcount();
+    s.inputlength = rig.comm.inputlength();
+    s.threshold = rig.comm.oncommreceivethreshold();
+    s.mode = rig.comm.inputmode();
     s.TextReg = w.TextReg.value;
     s.TextBuff = w.TextBuff.value;
     s.TextScaleImmage = w.TextScaleImmage.value;
@@ -209,7 +210,7 @@ Seen seen(CoreRig& r_) {
     s.LabelNumFrame = w.LabelNumFrame.value;
     s.LabelXY = w.LabelXY.value;
     s.TextData = w.TextData.value;
-    s.LineCarry = r_.console.LineCarry();
+    s.LineCarry = rig.console.LineCarry();
     s.motionBits = captions(w.LabelBitMotion);
     s.controlBits = captions(w.LabelBitControl);
     s.detailShown = w.FrameMotion.visible && w.FrameControl.visible;
@@ -217,8 +218,8 @@ Seen seen(CoreRig& r_) {
     s.scanOnRed = w.CommandScanOn.red();
     s.ecodeOnRed = w.CommandEcodeOn.red();
     s.scanFrameOnRed = w.CommandScanFrameOn.red();
-    s.frameTimer = r_.console.TimerFrame().isActive();
-    s.pollTimer = r_.console.TimerUpdComm().isActive();
+    s.frameTimer = rig.console.TimerFrame().isActive();
+    s.pollTimer = rig.console.TimerUpdComm().isActive();
     s.frameShows = w.PictureTest.shows;
     s.boardShows = w.PictureBoard.shows;
     s.notices = int(w.notice.shown.size());
@@ -237,6 +238,8 @@ bool isOperationTime(const QString& text) {
                                             [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
+class World;
+
 class Run {
 public:
     Run(CoreRig& rig, FuzzedDataProvider& in) : in_(in), r_(rig) { pre_ = snapshot(); }
@@ -253,17 +256,17 @@ public:
         close();
     }
 
-    // The model's side of the control and the console's events; World passes
-    // them on while this input plays.
+    // The model's side of the control; World passes it on, and the console's
+    // events below, while this input plays.
     void handedOver(const QByteArray& block) {
         const std::size_t bound = std::size_t(r_.comm.inputbuffersize());
         const std::size_t room = waiting_.size() < bound ? bound - waiting_.size() : 0;
         waiting_.append(block.constData(), std::min(room, std::size_t(block.size())));
     }
-    void afterEvent();
-    void afterLoss();
 
 private:
+    friend class World;
+
     Seen snapshot() { return seen(r_); }
 
     // Holds the console against the model; what it saw is where the next
@@ -291,7 +294,7 @@ private:
 
     // ---- Events --------------------------------------------------------
 
-    void afterEventImpl() {
+    void afterEvent() {
         ++events_;
         const Seen& before = pre_;
         const QByteArray block = taken();
@@ -390,7 +393,7 @@ private:
         }
     }
 
-    void afterLossImpl() {
+    void afterLoss() {
         ++events_;
         // The control closed the port and dropped what was waiting; every
         // mode ended as its Off button would end it, with nothing sent; the
@@ -407,7 +410,6 @@ private:
                    hex(r_.comm.written.mid(written_)).c_str());
         expectSeen(expected, "losing the port");
     }
-
     void settle() {
         // Every data event takes at least one byte, so the events must stop.
         written_ = r_.comm.written.size();
@@ -833,14 +835,6 @@ private:
     bool checked_ = false;
     bool armedByHand_ = false;
 };
-
-void Run::afterEvent() {
-    afterEventImpl();
-}
-
-void Run::afterLoss() {
-    afterLossImpl();
-}
 
 // One console for the whole run, brought back to its start-up state before
 // every input and checked to be there. A new console for each input would
