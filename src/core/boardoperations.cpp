@@ -24,7 +24,10 @@ BoardOperations::BoardOperations(ConsoleState& state, SerialControl& NETComm,
 void BoardOperations::writeOwn(Operation operation, std::uint8_t address, std::uint8_t data) {
     if (!comm_.isopen())
         return;
-    for (const std::uint8_t byte : ownBytes(operation, address, data).span()) {
+    // Held here: a range-for over the span of a temporary would read the
+    // bytes after the temporary is gone.
+    const CommandBytes own = ownBytes(operation, address, data);
+    for (const std::uint8_t byte : own.span()) {
         SendBuf_[0] = static_cast<char>(byte);
         comm_.setOutput(SendBuf_);
     }
