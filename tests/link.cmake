@@ -3,3 +3,4 @@ veltrane_test(link_serialcontrol_test KIND unit SOURCES unit/link/serialcontrol_
 veltrane_test(link_linesettings_test KIND unit SOURCES unit/link/linesettings_test.cpp)
 veltrane_test(link_netcomm_test KIND unit SOURCES unit/link/netcomm_test.cpp)
 veltrane_test(link_portselection_test KIND window SOURCES window/link/portselection_test.cpp LIBS veltrane_ui)
+veltrane_test(link_rfc2217codec_test KIND unit SOURCES unit/link/rfc2217codec_test.cpp)
