@@ -25,7 +25,9 @@ OpenResult FakeComm::deviceOpen(int port, const LineSettings& line) {
         return refuseOpen;
     ++opens;
     lastLine = line;
-    return {OpenFailure::None, QStringLiteral("fake:%1").arg(port), {}};
+    OpenResult result{OpenFailure::None, QStringLiteral("fake:%1").arg(port), {}};
+    result.pending = openLater;
+    return result;
 }
 
 } // namespace veltrane::test

@@ -27,6 +27,10 @@ public:
 
     // When set, opening fails with this.
     OpenResult refuseOpen;
+    // When set, opening is reported pending, as a port on another machine
+    // reports it, until completeOpen() gives the outcome.
+    bool openLater = false;
+    void completeOpen(const OpenResult& result) { finishOpen(result); }
     QByteArray written;
     int opens = 0;
     LineSettings lastLine;
