@@ -4,3 +4,7 @@ veltrane_test(link_linesettings_test KIND unit SOURCES unit/link/linesettings_te
 veltrane_test(link_netcomm_test KIND unit SOURCES unit/link/netcomm_test.cpp)
 veltrane_test(link_portselection_test KIND window SOURCES window/link/portselection_test.cpp LIBS veltrane_ui)
 veltrane_test(link_rfc2217codec_test KIND unit SOURCES unit/link/rfc2217codec_test.cpp)
+veltrane_test(link_remoteaddress_test KIND unit SOURCES unit/link/remoteaddress_test.cpp)
+# Remote ports against a scripted server on loopback, then against a real
+# ser2net serving pseudo-terminals and the simulator.
+veltrane_test(link_remoteline_test KIND unit SOURCES unit/link/remoteline_test.cpp)
