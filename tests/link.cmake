@@ -8,3 +8,4 @@ veltrane_test(link_remoteaddress_test KIND unit SOURCES unit/link/remoteaddress_
 # Remote ports against a scripted server on loopback, then against a real
 # ser2net serving pseudo-terminals and the simulator.
 veltrane_test(link_remoteline_test KIND unit SOURCES unit/link/remoteline_test.cpp)
+veltrane_test(link_ser2net_test KIND unit TIMEOUT 180 SOURCES unit/link/ser2net_test.cpp)
