@@ -46,8 +46,8 @@ QByteArray settingsReplies(int baudHigh = 0xE1) {
 // One client at a time on a loopback port; the test plays the server.
 class ScriptedServer {
 public:
-    ScriptedServer() {
-        server_.listen(QHostAddress::LocalHost, 0);
+    explicit ScriptedServer(const QHostAddress& address = QHostAddress(QHostAddress::LocalHost)) {
+        listening_ = server_.listen(address, 0);
         QObject::connect(&server_, &QTcpServer::newConnection, [this] {
             client_ = server_.nextPendingConnection();
             // The script's own handlers see what came before it is taken.
@@ -57,9 +57,14 @@ public:
                              [this] { got += client_->readAll(); });
         });
     }
+    bool isListening() const { return listening_; }
     QString url(const char* scheme) const {
-        return QStringLiteral("%1://127.0.0.1:%2")
-            .arg(QLatin1String(scheme))
+        const QHostAddress address = server_.serverAddress();
+        const QString host = address.protocol() == QAbstractSocket::IPv6Protocol
+                                 ? u'[' + address.toString() + u']'
+                                 : address.toString();
+        return QStringLiteral("%1://%2:%3")
+            .arg(QLatin1String(scheme), host)
             .arg(server_.serverPort());
     }
     bool waitForClient() {
@@ -79,6 +84,7 @@ public:
 
 private:
     QTcpServer server_;
+    bool listening_ = false;
     QPointer<QTcpSocket> client_;
 };
 
@@ -325,7 +331,6 @@ TEST_F(RemotePort, UnreachableHostsSayWhy) {
     } cases[] = {
         {QStringLiteral("rfc2217://127.0.0.1:%1").arg(test::unusedLoopbackPort()),
          "connection refused"},
-        {QStringLiteral("tcp://[::1]:%1").arg(test::unusedLoopbackPort()), "connection refused"},
         {QStringLiteral("rfc2217://veltrane-no-such-host.invalid:3001"), "no such host"},
     };
     for (const auto& c : cases) {
@@ -337,6 +342,17 @@ TEST_F(RemotePort, UnreachableHostsSayWhy) {
         EXPECT_EQ(result.reason, c.reason);
         EXPECT_FALSE(comm.isopen());
     }
+}
+
+TEST_F(RemotePort, AnIpv6AddressInBracketsIsReached) {
+    ScriptedServer v6{QHostAddress(QHostAddress::LocalHostIPv6)};
+    if (!v6.isListening())
+        GTEST_SKIP() << "this machine has no IPv6 loopback";
+    startOpen(v6.url("tcp"));
+    ASSERT_EQ(url.left(12), "tcp://[::1]:");
+    EXPECT_TRUE(outcome().ok());
+    comm.setOutput("6");
+    EXPECT_TRUE(v6.waitForBytes("6"));
 }
 
 TEST_F(RemotePort, AMalformedAddressFailsAtOnce) {

@@ -193,9 +193,11 @@ TEST_P(OverSer2net, AFlushDropsWhatTheBoardSentBefore) {
     open();
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
-        // Bytes nobody asked for reach this machine but not the control.
+        // Bytes nobody asked for reach this machine (ser2net forwards them
+        // at once; the wait is generous) but not the control: no turn of the
+        // event loop lets Qt see them before the request.
         peer.write(QByteArray(40, 'n'));
-        ::usleep(50000);
+        ::usleep(200000);
         const QList<QByteArray> reads = exchange(remote, peer, kScanOnce, scanReply());
         EXPECT_EQ(reads, QList<QByteArray>{scanReply()});
     }
