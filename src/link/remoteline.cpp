@@ -199,6 +199,7 @@ void RemoteLine::sendRaw(const QByteArray& bytes) {
     // Written in one piece per turn of the event loop: Qt sends its buffer
     // when control returns there, so the bytes of one operation leave
     // together.
+    qCDebug(lcRemote) << "to" << address_.url() << bytes.toHex(' ');
     socket_.write(bytes);
 }
 
@@ -244,6 +245,7 @@ void RemoteLine::onReadyRead() {
 }
 
 void RemoteLine::takeIn(const QByteArray& bytes) {
+    qCDebug(lcRemote) << "from" << address_.url() << bytes.toHex(' ');
     if (!telnet()) {
         takeData(bytes);
         return;
