@@ -1,6 +1,7 @@
 #pragma once
 
 #include "portmap.h"
+#include "portmessages.h"
 #include "serialcontrol.h"
 
 #include <QObject>
@@ -18,11 +19,6 @@ namespace veltrane {
 class Attention;
 
 inline const QString kPortNotAvailable = QStringLiteral("Selected Comm Port Not Available");
-
-// What a user needs to mend a port that would not open or went away, shown
-// beneath the message. `group` is the group that owns the device, when known.
-QString portFailureDetail(int port, const OpenResult& result, const QString& group);
-QString portLostDetail(int port, const QString& device, const QString& reason);
 
 // Choosing Comm1..Comm8 in the port list, setting the line up, and the two
 // buffer diagnostics beside the list.

@@ -31,6 +31,10 @@ public:
     // Closes the board's end: the console sees the line hang up.
     void hangUp();
 
+    // Reads what waits at the console's end, as another program holding the
+    // same device would, so the console's port finds nothing there.
+    QByteArray takeAtConsoleEnd();
+
 private:
     int master_ = -1;
     int slave_ = -1; // held open so that the console may close and reopen
