@@ -13,6 +13,7 @@
 #include "commandbytes.h"
 #include "consolerig.h"
 #include "framepeer.h"
+#include "netcomm.h"
 #include "residentmemory.h"
 #include "wire.h"
 
@@ -116,13 +117,10 @@ struct MemoryWatch {
     }
 };
 
-// The bytes waiting in the serial control, followed without reading the
-// port behind Qt's back at a bad moment: a read of ours between the kernel
-// saying "readable" and Qt's own read would leave Qt an empty read, which it
-// reports as an error. So the control's count (which drains the port) is
-// taken only inside the port's own readyRead, right after Qt has read; each
-// record handled then takes its 15 bytes off that count. The port is found
-// through its read notifier the first time data arrives.
+// The bytes waiting in the serial control, counted (the kernel's share
+// too, without reading it) inside the port's own readyRead, right after Qt
+// has read; each record handled then takes its 15 bytes off that count. The
+// port is found through its read notifier the first time data arrives.
 class BacklogWatch : public QObject {
 public:
     explicit BacklogWatch(SerialControl& comm) : comm_(comm) {
@@ -164,6 +162,15 @@ private:
     int waiting_ = 0;
     int largest_ = 0;
 };
+
+// How often Qt reported a read error on a line that was up, and how often
+// it had to be set reading again.
+void countReadErrors(benchmark::State& state, SerialControl& comm) {
+    if (auto* port = qobject_cast<NETComm*>(&comm)) {
+        state.counters["spurious_errors"] = port->spuriousErrors();
+        state.counters["reader_recoveries"] = port->readerRecoveries();
+    }
+}
 
 // Continuous scanning, records back to back, "Scan Details" checked and the
 // graph shown. Every data event is one record; the bytes waiting behind it
@@ -208,6 +215,7 @@ void BM_ScanStream(benchmark::State& state) {
         waitForQuiet([&] { return handled; });
         memory.report(state);
         state.counters["dropped_bytes"] = double(c.comm().droppedBytes());
+        countReadErrors(state, c.comm());
 
         const std::optional<BoardSent> sent = s.end();
         if (!sent) {
@@ -252,6 +260,7 @@ void BM_FrameStream(benchmark::State& state) {
         // The frame on its way is still taken.
         waitUntil([&] { return !c.console().state().FramePending; }, 2000);
         memory.report(state);
+        countReadErrors(state, c.comm());
         const auto handled = std::uint64_t(c.console().state().FrameCount);
 
         const std::optional<BoardSent> sent = s.end();
@@ -294,6 +303,7 @@ void BM_FrameRequests(benchmark::State& state) {
         c.click("CommandScanFrameOff");
         // The frame on its way is still taken.
         waitUntil([&] { return !c.console().state().FramePending; }, 2000);
+        countReadErrors(state, c.comm());
         const FramePeer::Record wire = board.stop();
         const auto handled = std::uint64_t(c.console().state().FrameCount);
 
@@ -411,6 +421,7 @@ void BM_EncoderStream(benchmark::State& state) {
         // -1 when the panel never filled up.
         state.counters["rss_full_MiB"] = rssFull;
         state.counters["dropped_bytes"] = double(c.comm().droppedBytes());
+        countReadErrors(state, c.comm());
 
         const std::optional<BoardSent> sent = s.end();
         if (!sent) {

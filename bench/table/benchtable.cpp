@@ -373,18 +373,16 @@ int table(const Options& o) {
         {QStringLiteral("Largest backlog after a record, worst of %1 runs").arg(scans.size()),
          failure(scans).value_or(whole(maxOf(scans, QStringLiteral("backlog_max_bytes")))),
          QStringLiteral("bytes"), QStringLiteral("one record is %1 B").arg(kScanRecordBytes)},
-        {QStringLiteral("Frame requests per second on the wire, Scan Frame On, board answers at "
-                        "once, first to last of %1 s")
-             .arg(medianOf(frameRequests, QStringLiteral("span_s"))),
+        {QStringLiteral("Frame requests per second on the wire, Scan Frame On"),
          // Three decimals: the tick is to hold 5/s within 1 %.
          failure(frameRequests)
              .value_or(QString::number(
                  median(field(frameRequests, QStringLiteral("requests_per_s"))), 'f', 3)),
          QStringLiteral("frames/s"),
-         QStringLiteral("%1/s at one per %2 ms tick; the wire would carry %3/s")
+         QStringLiteral("%1/s at one per %2 ms tick; board answers at once; first to last of %3 s")
              .arg(number(framesPerSecond))
              .arg(kFrameIntervalMs)
-             .arg(number(1000.0 / frameWireMs))},
+             .arg(medianOf(frameRequests, QStringLiteral("span_s")))},
         lostRow(QStringLiteral("frames"), frames),
         {QStringLiteral("Encoder lines shown per second, full wire speed"),
          medianOf(lines, QStringLiteral("handled_per_s")), QStringLiteral("lines/s"),
