@@ -149,8 +149,8 @@ void NETComm::deviceDrain() {
         if (!port_.waitForReadyRead(0))
             break;
     }
-    // Inside Qt's own readyRead (a handler that counts there) the wait reads
-    // without announcing it; take what Qt holds either way.
+    // Called from a handler of Qt's own readyRead, the wait reads without
+    // announcing it; take what Qt holds either way.
     onReadyRead();
 }
 
