@@ -10,3 +10,5 @@ veltrane_test(link_remoteaddress_test KIND unit SOURCES unit/link/remoteaddress_
 # ser2net serving pseudo-terminals and the simulator.
 veltrane_test(link_remoteline_test KIND unit SOURCES unit/link/remoteline_test.cpp)
 veltrane_test(link_ser2net_test KIND unit TIMEOUT 180 SOURCES unit/link/ser2net_test.cpp)
+veltrane_test(link_portmap_test KIND unit SOURCES unit/link/portmap_test.cpp)
+veltrane_test(link_serialline_test KIND unit SOURCES unit/link/serialline_test.cpp)

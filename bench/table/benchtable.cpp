@@ -257,7 +257,7 @@ QString machine() {
 int table(const Options& o) {
     const QStringList streamArgs{
         QStringLiteral("--seconds=%1").arg(o.streamSeconds),
-        QStringLiteral("--benchmark_filter=BM_(Scan|Frame|Encoder)Stream/paced:1")};
+        QStringLiteral("--benchmark_filter=BM_((Scan|Frame|Encoder)Stream/paced:1|FrameRequests)")};
     auto memoryArgs = [&o](const char* which) {
         return QStringList{QStringLiteral("--seconds=%1").arg(o.memorySeconds),
                            QStringLiteral("--benchmark_filter=^%1/").arg(QLatin1String(which))};
@@ -306,6 +306,7 @@ int table(const Options& o) {
 
     const QList<Run> scans = select(streams, QStringLiteral("BM_ScanStream/paced:1"));
     const QList<Run> frames = select(streams, QStringLiteral("BM_FrameStream/paced:1"));
+    const QList<Run> frameRequests = select(streams, QStringLiteral("BM_FrameRequests"));
     const QList<Run> lines = select(streams, QStringLiteral("BM_EncoderStream/paced:1"));
 
     auto lostRow = [&](const QString& what, const QList<Run>& runs) {
@@ -372,12 +373,16 @@ int table(const Options& o) {
         {QStringLiteral("Largest backlog after a record, worst of %1 runs").arg(scans.size()),
          failure(scans).value_or(whole(maxOf(scans, QStringLiteral("backlog_max_bytes")))),
          QStringLiteral("bytes"), QStringLiteral("one record is %1 B").arg(kScanRecordBytes)},
-        {QStringLiteral("Frames per second, Scan Frame On"),
-         medianOf(frames, QStringLiteral("handled_per_s")), QStringLiteral("frames/s"),
-         QStringLiteral("%1/s at one per %2 ms tick; the wire would carry %3/s")
+        {QStringLiteral("Frame requests per second on the wire, Scan Frame On"),
+         // Three decimals: the tick is to hold 5/s within 1 %.
+         failure(frameRequests)
+             .value_or(QString::number(
+                 median(field(frameRequests, QStringLiteral("requests_per_s"))), 'f', 3)),
+         QStringLiteral("frames/s"),
+         QStringLiteral("%1/s at one per %2 ms tick; board answers at once; first to last of %3 s")
              .arg(number(framesPerSecond))
              .arg(kFrameIntervalMs)
-             .arg(number(1000.0 / frameWireMs))},
+             .arg(medianOf(frameRequests, QStringLiteral("span_s")))},
         lostRow(QStringLiteral("frames"), frames),
         {QStringLiteral("Encoder lines shown per second, full wire speed"),
          medianOf(lines, QStringLiteral("handled_per_s")), QStringLiteral("lines/s"),

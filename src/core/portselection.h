@@ -1,6 +1,7 @@
 #pragma once
 
 #include "portmap.h"
+#include "portmessages.h"
 #include "serialcontrol.h"
 #include "view.h"
 

@@ -1,12 +1,11 @@
 #include "netcomm.h"
 
 #include "portmap.h"
+#include "serialline.h"
 
 #include <QFileInfo>
-#include <QVarLengthArray>
 
 #include <cerrno>
-#include <poll.h>
 #include <unistd.h>
 
 namespace veltrane {
@@ -58,13 +57,28 @@ OpenFailure classify(QSerialPort::SerialPortError error, const QString& device) 
     }
 }
 
+// Recoveries in a row with no byte coming in between after which a line
+// that poll() calls up is taken as lost all the same.
+constexpr int kMaxRecoveriesWithoutData = 100;
+
+// Qt reads at most a chunk at a time; this bounds one drain while the
+// board keeps sending.
+constexpr int kMaxDrainReads = 64;
+
+// In Qt 6.4, setting the read buffer size of an open port turns its reader
+// back on; the caller checks that it did.
+bool askQtToReadAgain(QSerialPort& port) {
+    port.setReadBufferSize(0);
+    return qtIsReading(port);
+}
+
 } // namespace
 
 NETComm::NETComm(QObject* parent)
     : NETComm([](int port) { return PortMap().device(port); }, parent) {}
 
 NETComm::NETComm(Resolver resolve, QObject* parent)
-    : SerialControl(parent), resolve_(std::move(resolve)) {
+    : SerialControl(parent), resolve_(std::move(resolve)), restartReader_(askQtToReadAgain) {
     connect(&port_, &QSerialPort::readyRead, this, &NETComm::onReadyRead);
     connect(&port_, &QSerialPort::errorOccurred, this, &NETComm::onError);
     connectRemote();
@@ -73,6 +87,7 @@ NETComm::NETComm(Resolver resolve, QObject* parent)
 NETComm::~NETComm() {
     if (port_.isOpen()) {
         // The stop bytes written as the window closes must still go out.
+        quiet_ = true;
         port_.flush();
         port_.close();
     }
@@ -94,11 +109,24 @@ OpenResult NETComm::deviceOpen(int port, const LineSettings& line) {
     port_.setFlowControl(QSerialPort::NoFlowControl);
     port_.setReadBufferSize(0);
     if (!port_.open(QIODevice::ReadWrite)) {
-        const OpenResult failed{classify(port_.error(), *device), *device, port_.errorString()};
+        OpenResult failed{classify(port_.error(), *device), *device, port_.errorString()};
+        if (failed.failure == OpenFailure::PermissionDenied)
+            failed.access = readDeviceAccess(*device);
         port_.clearError();
         return failed;
     }
+    setModemLines();
+    recoveriesWithoutData_ = 0;
     return {OpenFailure::None, *device, {}};
+}
+
+void NETComm::setModemLines() {
+    // Linux raises DTR and RTS as a tty opens. The board wants RTS low. DTR
+    // stays as the system set it: some boards reset when it changes. A
+    // pseudo-terminal has no modem lines, so there the call fails, as
+    // UnsupportedOperationError, and the port works on.
+    if (!port_.setRequestToSend(false))
+        port_.clearError();
 }
 
 void NETComm::deviceClose() {
@@ -106,9 +134,11 @@ void NETComm::deviceClose() {
         remote_.close();
         return;
     }
+    quiet_ = true;
     port_.flush();
     port_.close();
     port_.clearError();
+    quiet_ = false;
 }
 
 void NETComm::deviceWrite(const QByteArray& bytes) {
@@ -122,31 +152,29 @@ void NETComm::deviceWrite(const QByteArray& bytes) {
     port_.flush();
 }
 
-template <typename Sink> void NETComm::readKernel(Sink sink) {
-    // The descriptor is non-blocking, so this stops at EAGAIN.
-    const int fd = port_.handle();
-    if (fd < 0)
-        return;
-    QVarLengthArray<char, 4096> chunk(buffersize());
-    for (;;) {
-        const ssize_t n = ::read(fd, chunk.data(), static_cast<size_t>(chunk.size()));
-        if (n <= 0)
-            break;
-        sink(chunk.constData(), n);
-        if (n < chunk.size())
-            break;
-    }
-}
-
 void NETComm::deviceDrain() {
     if (remote_.isActive()) {
         remote_.drain();
         return;
     }
-    onReadyRead();
     // Bytes the kernel holds that Qt has not been woken for yet are waiting
-    // too.
-    readKernel([this](const char* data, qsizetype size) { receive(data, size); });
+    // too; Qt reads them now. Asked only when the kernel holds some: a wait
+    // that finds nothing sets TimeoutError.
+    for (int reads = 0; reads < kMaxDrainReads && kernelInputCount(port_) > 0; ++reads) {
+        if (!port_.waitForReadyRead(0))
+            break;
+    }
+    // Called from a handler of Qt's own readyRead, the wait reads without
+    // announcing it; take what Qt holds either way.
+    onReadyRead();
+}
+
+int NETComm::deviceHeld() {
+    if (remote_.isActive()) {
+        remote_.drain();
+        return 0;
+    }
+    return static_cast<int>(port_.bytesAvailable()) + kernelInputCount(port_);
 }
 
 void NETComm::deviceDiscard() {
@@ -154,10 +182,11 @@ void NETComm::deviceDiscard() {
         remote_.discard();
         return;
     }
-    // clear() empties Qt's buffer and has the kernel flush its own; where
-    // the kernel cannot, what it holds is read and dropped.
-    if (!port_.clear(QSerialPort::Input))
-        readKernel([](const char*, qsizetype) {});
+    // Qt's buffer, then the kernel's queue (clear() flushes it, and in Qt
+    // 6.4 empties Qt's buffer too).
+    if (const qint64 held = port_.bytesAvailable(); held > 0)
+        port_.skip(held);
+    port_.clear(QSerialPort::Input);
 }
 
 void NETComm::onReadyRead() {
@@ -165,41 +194,55 @@ void NETComm::onReadyRead() {
     if (available <= 0)
         return;
     const QByteArray bytes = port_.read(available);
+    recoveriesWithoutData_ = 0;
     receive(bytes.constData(), bytes.size());
 }
 
 void NETComm::onError(QSerialPort::SerialPortError error) {
-    if (!port_.isOpen())
+    if (!port_.isOpen() || quiet_)
         return;
-    switch (error) {
-    case QSerialPort::ReadError:
-        // Qt 6.4 reports any read that finds nothing as a read error, with
-        // whatever errno was left behind, also when the bytes it was woken
-        // for were taken by deviceDrain() first. Only a line that has hung
-        // up or gone is lost.
-        if (!lineIsDown()) {
-            port_.clearError();
-            break;
-        }
-        [[fallthrough]];
-    case QSerialPort::ResourceError:
-        // Qt's error text is stale here (it names whatever failed last, often
-        // a modem-line call); say what the user can see instead.
-        lose(QFileInfo::exists(device_) ? QStringLiteral("the line hung up")
-                                        : QStringLiteral("the device was removed"));
-        break;
-    default:
-        // NoError comes with every open; modem-line calls fail on a
-        // pseudo-terminal while the port works. Neither ends the session.
-        break;
+    // NoError comes with every open, TimeoutError from a wait that found
+    // nothing, UnsupportedOperationError from modem-line calls on a
+    // pseudo-terminal: none of them ends the session.
+    if (error != QSerialPort::ReadError && error != QSerialPort::ResourceError)
+        return;
+    // Qt 6.4 reports a read that finds nothing as an error, chosen by
+    // whatever errno was left behind, and its text is as stale. Whether the
+    // line is down, the line itself says.
+    if (const std::optional<QString> down = lineDownReason(probeLine(port_.handle(), device_))) {
+        lose(*down);
+        return;
     }
+    ++spuriousErrors_;
+    port_.clearError();
+    // As a ResourceError, that empty read has also turned Qt's reader off.
+    if (!qtIsReading(port_))
+        recoverReader();
 }
 
-bool NETComm::lineIsDown() const {
-    pollfd line{port_.handle(), POLLIN, 0};
-    if (line.fd < 0 || ::poll(&line, 1, 0) < 0)
-        return true;
-    return (line.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+void NETComm::recoverReader() {
+    if (++recoveriesWithoutData_ > kMaxRecoveriesWithoutData) {
+        lose(QStringLiteral("the port keeps failing to read"));
+        return;
+    }
+    ++recoveries_;
+    if (restartReader_(port_))
+        return;
+    // Closing lowers DTR on most adapters, which resets some boards: only
+    // when Qt will not read again any other way.
+    if (!reopenQuietly())
+        lose(QStringLiteral("the port could not be opened again"));
+}
+
+bool NETComm::reopenQuietly() {
+    quiet_ = true;
+    port_.close();
+    const bool reopened = port_.open(QIODevice::ReadWrite);
+    port_.clearError();
+    quiet_ = false;
+    if (reopened)
+        setModemLines();
+    return reopened;
 }
 
 OpenResult NETComm::openRemote(const QString& url, const LineSettings& line) {

@@ -26,30 +26,54 @@ public:
     explicit NETComm(Resolver resolve, QObject* parent = nullptr);
     ~NETComm() override;
 
+    // How often Qt reported a read error on a line that was up (in Qt 6.4, a
+    // read that found nothing), and how often that had stopped Qt reading
+    // and it was set reading again.
+    int spuriousErrors() const { return spuriousErrors_; }
+    int readerRecoveries() const { return recoveries_; }
+
+    // How Qt is set reading again: by default it is asked to (see
+    // recoverReader); gives whether Qt reads again. Tests replace it to take
+    // the other way, a quiet reopen.
+    using ReaderRestart = std::function<bool(QSerialPort& port)>;
+    void setReaderRestart(ReaderRestart restart) { restartReader_ = std::move(restart); }
+
 protected:
     OpenResult deviceOpen(int port, const LineSettings& line) override;
     void deviceClose() override;
     void deviceWrite(const QByteArray& bytes) override;
     void deviceDrain() override;
+    int deviceHeld() override;
     void deviceDiscard() override;
 
 private:
-    // Reads what the kernel already holds for the port, without waiting,
-    // and hands it to `sink` chunk by chunk.
-    template <typename Sink> void readKernel(Sink sink);
+    // After every open: RTS low, DTR as the system set it.
+    void setModemLines();
     void onReadyRead();
     void onError(QSerialPort::SerialPortError error);
-    // Whether the line has hung up or the device has gone.
-    bool lineIsDown() const;
+    // Qt has stopped reading a line that is up: have it read again.
+    void recoverReader();
+    // Closes and opens the same device with the same settings, keeping the
+    // control's buffer; false when it would not open again.
+    bool reopenQuietly();
 
     // The remote side: a URL as device goes to the remote transport.
     OpenResult openRemote(const QString& url, const LineSettings& line);
     void connectRemote();
 
     Resolver resolve_;
+    ReaderRestart restartReader_;
     QString device_;
     QSerialPort port_;
     RemoteLine remote_;
+    // Set while the port is closed or reopened on purpose: the errors Qt
+    // reports meanwhile are not news.
+    bool quiet_ = false;
+    int spuriousErrors_ = 0;
+    int recoveries_ = 0;
+    // Recoveries since a byte last came: a line that keeps failing to read
+    // with nothing coming is not up, whatever poll() says.
+    int recoveriesWithoutData_ = 0;
 };
 
 } // namespace veltrane

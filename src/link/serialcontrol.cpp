@@ -130,8 +130,8 @@ void SerialControl::setOutput(const QByteArray& bytes) {
 int SerialControl::inputcount() {
     if (!open_)
         return 0;
-    deviceDrain();
-    return static_cast<int>(waitingCount());
+    const int held = deviceHeld();
+    return static_cast<int>(waitingCount()) + held;
 }
 
 void SerialControl::setInputcount(int count) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "deviceaccess.h"
 #include "line.h"
 #include "linesettings.h"
 
@@ -46,6 +47,8 @@ struct OpenResult {
     // The open goes on without blocking (a port on another machine); the
     // control's openFinished() brings the outcome.
     bool pending = false;
+    // Who may open the device, read when the system refused this user.
+    std::optional<DeviceAccess> access = std::nullopt;
 
     bool ok() const { return failure == OpenFailure::None; }
 };
@@ -149,6 +152,13 @@ protected:
     virtual void deviceWrite(const QByteArray& bytes) = 0;
     // Moves what the device already holds into the control through receive().
     virtual void deviceDrain() = 0;
+    // How many bytes the device holds that have not reached the control yet,
+    // counted without taking them. A device that cannot count moves them in
+    // and says 0.
+    virtual int deviceHeld() {
+        deviceDrain();
+        return 0;
+    }
     // Throws away what the device holds, sent before now.
     virtual void deviceDiscard() = 0;
 

@@ -37,6 +37,10 @@ public:
     // control) as whoever opened the console's end left them.
     termios lineSettings() const;
 
+    // Reads what waits at the console's end, as another program holding the
+    // same device would, so the console's port finds nothing there.
+    QByteArray takeAtConsoleEnd();
+
 private:
     int master_ = -1;
     int slave_ = -1; // held open so that the console may close and reopen

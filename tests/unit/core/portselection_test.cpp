@@ -204,7 +204,7 @@ TEST_F(PortSelectionTest, EachEntrysTooltipNamesItsDevice) {
                 [](const QString& name) {
                     return name == "VELTRANE_COMM2" ? QStringLiteral("/tmp/board") : QString();
                 },
-                {});
+                QStringList());
         }};
     ports.refreshDevices();
     EXPECT_EQ(r.w.ComboPort.toolTips[1], "/tmp/board");
