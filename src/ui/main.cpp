@@ -83,8 +83,8 @@ int main(int argc, char** argv) {
     const auto commandLine = veltrane::parseCommandLine(arguments);
     switch (commandLine.action) {
     case veltrane::CommandLine::Action::Usage:
-        print(stderr,
-              QStringLiteral("veltrane: %1 (see 'veltrane --help')\n").arg(commandLine.error));
+        std::fprintf(stderr, "veltrane: %s (see 'veltrane --help')\n",
+                     commandLine.error.toLocal8Bit().constData());
         return 2;
     case veltrane::CommandLine::Action::Help:
         print(stdout, veltrane::helpText());
