@@ -116,6 +116,9 @@ TEST(ConsoleCommandLine, HelpAllListsEveryQtOptionAndHelpPointsToIt) {
         EXPECT_TRUE(all.contains(name)) << option.name;
         EXPECT_FALSE(help.contains(name)) << option.name << " belongs to --help-all only";
     }
+    // A terminal of 80 columns shows each line whole.
+    for (const QString& line : all.split(u'\n'))
+        EXPECT_LT(line.size(), 80) << line.toStdString();
     EXPECT_EQ(versionText(), QStringLiteral("veltrane " VELTRANE_VERSION "\n"));
 }
 
