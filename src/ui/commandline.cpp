@@ -14,8 +14,7 @@ namespace {
 // QCoreApplication, QGuiApplication, QApplication or the xcb plugin, in the
 // form "-name" or "--name", its value in the next argument.
 constexpr std::array kQtOptions = {
-    QtOption{"platform", "name[:options]", false,
-             "window system plugin (xcb, wayland, offscreen...)"},
+    QtOption{"platform", "name[:options]", false, "window system: xcb, wayland, offscreen, ..."},
     QtOption{"platformpluginpath", "path", false, "where to look for window system plugins"},
     QtOption{"platformtheme", "theme", false, "platform theme plugin"},
     QtOption{"plugin", "plugin", false, "an extra input plugin to load; may be repeated"},
