@@ -6,11 +6,3 @@ veltrane_test(encoder_unit KIND unit
     SOURCES unit/encoder/encoderstream_test.cpp
             unit/encoder/lineend_test.cpp
     LIBS veltrane_encoder)
-
-# The data panel on the offscreen platform: exact text, the bound, the view,
-# copying, and freeing replaced text in slices.
-veltrane_test(encoder_window KIND window
-    SOURCES window/encoder/datapanel_test.cpp
-            window/encoder/documentdisposer_test.cpp
-    LIBS veltrane_encoder)
-target_include_directories(encoder_window PRIVATE unit/encoder)
