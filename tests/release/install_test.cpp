@@ -287,7 +287,7 @@ TEST_F(Install, CompressedFilesAreTheSourcesWithNoNameOrTimeInside) {
         EXPECT_EQ(gz.mid(4, 4), QByteArray(4, '\0')) << "a time stamp in the header";
         const auto unpacked = runProcess(QStringLiteral("gzip"), {QStringLiteral("-dc"), path});
         ASSERT_TRUE(unpacked.finished && unpacked.exitCode == 0) << unpacked.output.toStdString();
-        EXPECT_EQ(unpacked.output, QString::fromUtf8(readAll(file.source)));
+        EXPECT_EQ(unpacked.output.toStdString(), readAll(file.source).toStdString());
     }
 }
 
