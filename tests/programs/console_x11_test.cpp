@@ -54,9 +54,11 @@ TEST(ConsoleOnX11, QtOptionsReachQtAndTheWindowCarriesItsIcon) {
     do {
         QThread::msleep(100);
         window = tool(QStringLiteral("xwininfo"), {QStringLiteral("-name"), kTitle});
-    } while (window.status != 0 && console.state() == QProcess::Running &&
-             waited.elapsed() < 30000);
-    ASSERT_EQ(window.status, 0) << "no window \"" << kTitle.toStdString() << "\" appeared";
+    } while (!window.out.contains(QLatin1String("Map State: IsViewable")) &&
+             console.state() == QProcess::Running && waited.elapsed() < 30000);
+    // The window exists before it is shown, at first at 0,0: only a shown one counts.
+    ASSERT_TRUE(window.out.contains(QLatin1String("Map State: IsViewable")))
+        << "no window \"" << kTitle.toStdString() << "\" was shown: " << window.out.toStdString();
 
     // With no window manager the window goes exactly where it was asked to.
     EXPECT_TRUE(
