@@ -118,7 +118,10 @@ private:
         case kArriveHeld:
         case kArriveNow: {
             const QByteArray bytes = s_.bytes(static_cast<std::size_t>(s_.length()));
-            comm_.arrive(bytes, op % kOps == kArriveHeld);
+            if (op % kOps == kArriveHeld)
+                comm_.feed(bytes);
+            else
+                comm_.arriveNow(bytes);
             break;
         }
         case kInputlength:
@@ -177,9 +180,12 @@ private:
         case kSettle:
             settle();
             break;
-        case kRaise:
-            comm_.raiseOther(s_.byte());
+        case kRaise: {
+            // An event that reports something other than received data.
+            const int code = s_.byte();
+            comm_.raise(code == SerialControl::kEvReceive ? 1 : code);
             break;
+        }
         case kHandler:
             handler_ = static_cast<Handler>(s_.byte() % static_cast<int>(Handler::kCount));
             handlerArg_ = smallOrAny(s_);
@@ -256,7 +262,7 @@ private:
         case Handler::Ignore:
             break;
         case Handler::MoreArriveThenReadTwice:
-            comm_.arrive(QByteArray(1, static_cast<char>(handlerArg_)), false);
+            comm_.arriveNow(QByteArray(1, static_cast<char>(handlerArg_)));
             read();
             read();
             break;

@@ -10,7 +10,7 @@
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 600
 FUZZ_SHORT_SECONDS ?= 8
-FUZZ_TARGETS := serialcontrol dispatcher encoderstream
+FUZZ_TARGETS := serialcontrol encoderstream
 
 .PHONY: fuzz fuzz-short fuzz-build
 

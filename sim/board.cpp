@@ -58,21 +58,21 @@ void Board::handle(std::uint8_t byte, Nanos now) {
     }
     if (digit_) {
         const std::uint8_t first = *std::exchange(digit_, std::nullopt);
-        if (first == kDigitOff && byte == kScanStop) {
+        if (first == cmd::kStop && byte == cmd::kScanMode) {
             scanning_ = false;
             return;
         }
-        if (first == kDigitOff && byte == kEncoderMode) {
+        if (first == cmd::kStop && byte == cmd::kEncoderMode) {
             encoding_ = false;
             return;
         }
-        if (first == kDigitOn && byte == kScanStart) {
+        if (first == cmd::kStart && byte == cmd::kScanStart) {
             if (!scanning_)
                 nextRecord_ = now;
             scanning_ = true;
             return;
         }
-        if (first == kDigitOn && byte == kEncoderStart) {
+        if (first == cmd::kStart && byte == cmd::kEncoderStart) {
             if (!encoding_)
                 nextLine_ = now;
             encoding_ = true;
@@ -80,19 +80,19 @@ void Board::handle(std::uint8_t byte, Nanos now) {
         }
         // A lone digit is dropped; the byte after it stands on its own.
     }
-    if (byte == kDigitOff || byte == kDigitOn) {
+    if (byte == cmd::kStop || byte == cmd::kStart) {
         digit_ = byte;
-    } else if (byte == kScanOnce) {
+    } else if (byte == cmd::kScanOnce) {
         const ScanRecord record = sensor_.scan(now);
         reply(record, Reply::Record);
-    } else if (byte == kFrameRequest) {
+    } else if (byte == cmd::kFrame) {
         const Frame frame = sensor_.frame(now);
         reply(std::span(frame).first(std::min(settings_.frameLength, frame.size())), Reply::Frame);
-    } else if ((byte & ~kAddressMask) == kReadBase) {
-        const std::uint8_t value = sensor_.read(byte & kAddressMask, now);
+    } else if ((byte & ~cmd::kAddressMask) == cmd::kReadBase) {
+        const std::uint8_t value = sensor_.read(byte & cmd::kAddressMask, now);
         reply(std::span(&value, 1), Reply::Value);
-    } else if ((byte & ~kAddressMask) == kWriteBase) {
-        writeAddress_ = byte & kAddressMask;
+    } else if ((byte & ~cmd::kAddressMask) == cmd::kWriteBase) {
+        writeAddress_ = byte & cmd::kAddressMask;
     }
     // Every other byte means nothing to the board.
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "commands.h"
 #include "rng.h"
 #include "sensor.h"
 
@@ -13,20 +14,8 @@
 
 namespace veltrane::sim {
 
-// Command bytes as the console sends them.
-constexpr std::uint8_t kDigitOff = 0x30;    // "0": first byte of a stop
-constexpr std::uint8_t kDigitOn = 0x31;     // "1": first byte of a start
-constexpr std::uint8_t kEncoderMode = 0x32; // "0" "2" stops, "1" "3" starts the encoder lines
-constexpr std::uint8_t kEncoderStart = 0x33;
-constexpr std::uint8_t kScanOnce = 0x34;
-constexpr std::uint8_t kScanStop = 0x35;  // "0" "5"
-constexpr std::uint8_t kScanStart = 0x36; // "1" "6"
-constexpr std::uint8_t kFrameRequest = 0x37;
-constexpr std::uint8_t kReadBase = 0x80;  // 0x80 + address, 0x80..0xBF
-constexpr std::uint8_t kWriteBase = 0xC0; // 0xC0 + address, then the data byte
-constexpr std::uint8_t kAddressMask = 0x3F;
-
-constexpr std::size_t kFrameBytes = 256;
+// A whole frame, as the console awaits it; the short-frames fault sends fewer.
+constexpr std::size_t kFrameBytes = kFrameReplySize;
 
 // What the firmware does besides answering, and the faults it can fake.
 struct BoardSettings {

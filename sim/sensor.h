@@ -1,5 +1,6 @@
 #pragma once
 
+#include "registermap.h"
 #include "surface.h"
 
 #include <array>
@@ -7,33 +8,6 @@
 #include <optional>
 
 namespace veltrane::sim {
-
-// Register addresses of the sensor.
-namespace reg {
-constexpr std::uint8_t kProductId = 0;
-constexpr std::uint8_t kRevisionId = 1;
-constexpr std::uint8_t kMotion = 2;
-constexpr std::uint8_t kDeltaX = 3;
-constexpr std::uint8_t kDeltaY = 4;
-constexpr std::uint8_t kSqual = 5;
-constexpr std::uint8_t kAveragePixel = 6;
-constexpr std::uint8_t kMaximumPixel = 7;
-constexpr std::uint8_t kConfiguration = 10;
-constexpr std::uint8_t kDataOutL = 12;
-constexpr std::uint8_t kDataOutH = 13;
-constexpr std::uint8_t kShutterL = 14;
-constexpr std::uint8_t kShutterH = 15;
-constexpr std::uint8_t kFramePeriodL = 16;
-constexpr std::uint8_t kFramePeriodH = 17;
-} // namespace reg
-
-// The scan record lists the registers in this order; 8, 9 and 11 are left out.
-constexpr std::array<std::uint8_t, 15> kScanOrder = {
-    reg::kProductId,     reg::kRevisionId,   reg::kMotion,       reg::kDeltaX,
-    reg::kDeltaY,        reg::kSqual,        reg::kAveragePixel, reg::kMaximumPixel,
-    reg::kConfiguration, reg::kDataOutL,     reg::kDataOutH,     reg::kShutterL,
-    reg::kShutterH,      reg::kFramePeriodL, reg::kFramePeriodH};
-using ScanRecord = std::array<std::uint8_t, kScanOrder.size()>;
 
 // Motion register bits.
 constexpr std::uint8_t kMotionResolution = 0x01; // counts at 800 per inch

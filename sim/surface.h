@@ -1,5 +1,7 @@
 #pragma once
 
+#include "frameformat.h"
+
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -15,9 +17,9 @@ struct Point {
 
 // Sensor image: byte n is column n / 16, row n % 16, row 0 at the bottom,
 // each a 6-bit grey level.
-using Frame = std::array<std::uint8_t, 256>;
-constexpr int kFrameSide = 16;
-constexpr std::uint8_t kMaxGrey = 63;
+using Frame = std::array<std::uint8_t, kFrameBytes>;
+constexpr int kFrameSide = kSensorSide;
+constexpr std::uint8_t kMaxGrey = kGreyMask;
 
 // The textured desk under the sensor: a grey level at every point, in
 // sensor-pixel units. Two octaves of smoothed lattice noise give features a

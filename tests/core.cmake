@@ -1,3 +1,8 @@
-# Tests of the core area; registered with veltrane_test() (see CMakeLists.txt).
-veltrane_test(core_boardoperations_test KIND unit SOURCES unit/core/boardoperations_test.cpp LIBS veltrane_core)
-veltrane_test(core_console_test KIND window SOURCES window/core/console_test.cpp LIBS veltrane_ui)
+# Tests of the console core; registered with veltrane_test() (see CMakeLists.txt).
+# The core runs with the window in memory (support/fakeviews.h): no widget.
+veltrane_test(core_unit KIND unit
+    SOURCES unit/core/boardoperations_test.cpp
+            unit/core/console_test.cpp
+            unit/core/portselection_test.cpp
+            unit/core/bitpanels_test.cpp
+    LIBS veltrane_core)

@@ -1,2 +1,9 @@
 # Tests of the window; registered with veltrane_test() (see CMakeLists.txt).
-veltrane_test(ui_window_test KIND window SOURCES window/ui/window_test.cpp LIBS veltrane_ui)
+# The window over the in-memory line, and the frame picture and the track
+# graph drawn into real picture boxes through the window's views.
+veltrane_test(ui_window_test KIND window
+    SOURCES window/ui/window_test.cpp
+            window/ui/framepicture_test.cpp
+            window/ui/trackgraph_test.cpp
+    LIBS veltrane_ui)
+target_include_directories(ui_window_test PRIVATE window/widgets unit/imaging)

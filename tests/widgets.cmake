@@ -1,9 +1,13 @@
 # Tests of the console's own widgets; registered with veltrane_test() (see CMakeLists.txt).
 
-# The data panel on the offscreen platform: exact text, the bound, the view,
-# copying, and freeing replaced text in slices.
+# On the offscreen platform: the data panel's exact text, bound, view and
+# copying, freeing replaced text in slices; the picture box as the screen
+# shows it; the key filter.
 veltrane_test(widgets_window KIND window
     SOURCES window/widgets/datapanel_test.cpp
             window/widgets/documentdisposer_test.cpp
+            window/widgets/drawable.h
+            window/widgets/picturebox_test.cpp
+            window/widgets/keypressfilter_test.cpp
     LIBS veltrane_widgets)
-target_include_directories(widgets_window PRIVATE unit/encoder)
+target_include_directories(widgets_window PRIVATE unit/encoder unit/imaging)

@@ -7,7 +7,7 @@
 
 #include "consolerig.h"
 #include "encoderstream.h"
-#include "memoryline.h"
+#include "memorycomm.h"
 #include "wire.h"
 
 #include "benchmain.h"
@@ -74,11 +74,11 @@ void drainPanel(ConsoleRig& rig) {
 
 // The window with the in-memory line, Comm1 open.
 struct Rig {
-    MemoryLine* line = nullptr;
+    MemoryComm* line = nullptr;
     std::unique_ptr<ConsoleRig> console;
 
     Rig() {
-        auto owned = std::make_unique<MemoryLine>();
+        auto owned = std::make_unique<MemoryComm>();
         line = owned.get();
         console = std::make_unique<ConsoleRig>(std::move(owned));
     }
@@ -95,7 +95,7 @@ void BM_FrameEvent(benchmark::State& state) {
     int n = 0;
     for (auto _ : state) {
         rig.console->click("CommandFrame");
-        rig.line->arrive(frameBlock(n++));
+        rig.line->arriveNow(frameBlock(n++));
         const auto start = Clock::now();
         rig.line->raiseReceive();
         state.SetIterationTime(seconds(Clock::now() - start));
@@ -122,7 +122,7 @@ struct ScanRig : Rig {
         handle();
         drainPanel(c);
     }
-    void arrive() { line->arrive(scanRecord(n++)); }
+    void arrive() { line->arriveNow(scanRecord(n++)); }
     void handle() {
         arrive();
         line->raiseReceive();
@@ -227,7 +227,7 @@ void BM_EncoderPoll(benchmark::State& state) {
     std::size_t i = 0;
     int sinceRefill = 0;
     for (auto _ : state) {
-        rig.line->arrive(reads[i]);
+        rig.line->arriveNow(reads[i]);
         const auto begin = Clock::now();
         c.console().TimerUpdCommTimer();
         state.SetIterationTime(seconds(Clock::now() - begin));

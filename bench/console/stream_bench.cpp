@@ -8,7 +8,7 @@
 //   stream_bench --seconds=60 --benchmark_filter=BM_EncoderStream/paced:1
 
 #include "boardrun.h"
-#include "commandbytes.h"
+#include "commands.h"
 #include "consolerig.h"
 #include "residentmemory.h"
 #include "wire.h"
@@ -44,8 +44,9 @@ constexpr int kQuietMs = 400;
 // The encoder's line counter runs modulo a million.
 constexpr int kLineCounterModulo = 1000000;
 
-QByteArray bytesOf(const std::array<std::uint8_t, 2>& command) {
-    return QByteArray(reinterpret_cast<const char*>(command.data()), qsizetype(command.size()));
+QByteArray bytesOf(Operation operation) {
+    const CommandBytes bytes = ownBytes(operation);
+    return QByteArray(reinterpret_cast<const char*>(bytes.bytes.data()), qsizetype(bytes.count));
 }
 
 // Runs the event loop until `count()` has not changed for kQuietMs.
@@ -198,7 +199,7 @@ void BM_ScanStream(benchmark::State& state) {
         const double elapsed = double(clock.nsecsElapsed()) / 1e9;
         // The board is told to stop on the line itself, so the console stays
         // in continuous scanning and handles every record still coming.
-        c.comm().setOutput(bytesOf(cmd::kScanOff));
+        c.comm().setOutput(bytesOf(Operation::ScanOff));
         waitForQuiet([&] { return handled; });
         memory.report(state);
         state.counters["dropped_bytes"] = double(c.comm().droppedBytes());
@@ -344,7 +345,7 @@ void BM_EncoderStream(benchmark::State& state) {
         const double elapsed = double(clock.nsecsElapsed()) / 1e9;
         // Stopped on the line itself, so the poll goes on and shows every
         // line still coming.
-        c.comm().setOutput(bytesOf(cmd::kEncoderOff));
+        c.comm().setOutput(bytesOf(Operation::EncoderOff));
         waitForQuiet([&] { return lines.shown(); });
         looking.stop();
         lines.look();

@@ -5,6 +5,7 @@
 #include "framepicture.h"
 #include "picturebox.h"
 #include "trackgraph.h"
+#include "views.h"
 
 #include "benchmain.h"
 #include <QApplication>
@@ -26,7 +27,8 @@ namespace {
 void BM_FramePath(benchmark::State& state) {
     QWidget panel;
     PictureBox PictureTest(QSize(kFrameSide, kFrameSide), &panel);
-    FramePicture picture(PictureTest);
+    PictureBoxView view(PictureTest);
+    FramePicture picture(view);
     QByteArray input(kFrameBytes, Qt::Uninitialized);
     for (int n = 0; n < kFrameBytes; ++n)
         input[n] = static_cast<char>(n * 7);
@@ -51,7 +53,10 @@ void BM_TrackPath(benchmark::State& state) {
     PictureBox PictureBoard(QSize(kBoardWidth, kBoardHeight), &window);
     QLabel LabelXY(QStringLiteral("X = 000000   Y = 000000"), &PictureBoard);
     QLineEdit TextScaleImmage(QStringLiteral("1"), &window);
-    TrackGraph graph(PictureBoard, LabelXY, TextScaleImmage);
+    PictureBoxView boardView(PictureBoard);
+    LabelText labelView(LabelXY);
+    BoxText scaleView(TextScaleImmage);
+    TrackGraph graph(boardView, labelView, scaleView);
     graph.CommandResetBoardClick(); // divisor 1: every step moves the mark
 
     std::uint8_t step = 0x01;

@@ -1,24 +1,11 @@
 #include "boardoperations.h"
 
-#include "commandbytes.h"
+#include "bytetext.h"
 #include "serialcontrol.h"
 
-#include <QAbstractButton>
-#include <QLineEdit>
-#include <QPalette>
 #include <QTimer>
 
 namespace veltrane {
-
-QColor backColor(const QAbstractButton& button) {
-    return button.palette().color(QPalette::Button);
-}
-
-void setBackColor(QAbstractButton& button, const QColor& color) {
-    QPalette palette = button.palette();
-    palette.setColor(QPalette::Button, color);
-    button.setPalette(palette);
-}
 
 namespace {
 
@@ -32,18 +19,18 @@ void enable(QTimer& timer) {
 
 BoardOperations::BoardOperations(ConsoleState& state, SerialControl& NETComm,
                                  BoardControls controls)
-    : state_(state), comm_(NETComm), c_(std::move(controls)) {}
+    : state_(state), comm_(NETComm), c_(controls) {}
 
-void BoardOperations::writeByte(std::uint8_t byte) {
-    SendBuf_[0] = static_cast<char>(byte);
-    comm_.setOutput(SendBuf_);
-}
-
-void BoardOperations::writeBytes(std::span<const std::uint8_t> bytes) {
+void BoardOperations::writeOwn(Operation operation, std::uint8_t address, std::uint8_t data) {
     if (!comm_.isopen())
         return;
-    for (const std::uint8_t byte : bytes)
-        writeByte(byte);
+    // Held here: a range-for over the span of a temporary would read the
+    // bytes after the temporary is gone.
+    const CommandBytes own = ownBytes(operation, address, data);
+    for (const std::uint8_t byte : own.span()) {
+        SendBuf_[0] = static_cast<char>(byte);
+        comm_.setOutput(SendBuf_);
+    }
 }
 
 void BoardOperations::flushInput() {
@@ -57,10 +44,15 @@ void BoardOperations::armReceive(int length) {
     comm_.setInputmode(InputMode::Binary);
 }
 
+void BoardOperations::refuse(EntryView& box, const QString& message) {
+    box.selectForCorrection();
+    c_.notice.show(message, QString(), [&box] { box.selectForCorrection(); });
+}
+
 bool BoardOperations::validAddress() {
     if (parseByteText(c_.TextReg.text()))
         return true;
-    c_.refuse(c_.TextReg, QStringLiteral("Address must be a whole number from 0 to 255."));
+    refuse(c_.TextReg, QStringLiteral("Address must be a whole number from 0 to 255."));
     return false;
 }
 
@@ -68,20 +60,20 @@ bool BoardOperations::validData() {
     // An empty data box writes 0.
     if (c_.TextBuff.text().isEmpty() || parseByteText(c_.TextBuff.text()))
         return true;
-    c_.refuse(c_.TextBuff, QStringLiteral("Data must be a whole number from 0 to 255."));
+    refuse(c_.TextBuff, QStringLiteral("Data must be a whole number from 0 to 255."));
     return false;
 }
 
 void BoardOperations::CommandScanOffClick() {
-    writeBytes(cmd::kScanOff);
-    setBackColor(c_.CommandScanOn, state_.NormalBackColor);
+    writeOwn(Operation::ScanOff);
+    c_.CommandScanOn.setBackColor(state_.NormalBackColor);
     state_.ScanContinuous = false;
 }
 
 void BoardOperations::CommandEcodeOffClick() {
     state_.ScanActive = false;
-    writeBytes(cmd::kEncoderOff);
-    setBackColor(c_.CommandEcodeOn, state_.NormalBackColor);
+    writeOwn(Operation::EncoderOff);
+    c_.CommandEcodeOn.setBackColor(state_.NormalBackColor);
     c_.TimerUpdComm.stop();
 }
 
@@ -97,9 +89,8 @@ void BoardOperations::CommandReadRegClick() {
     state_.ScanActive = false;
     state_.FramePending = false;
     flushInput();
-    armReceive(kRegisterReplySize);
-    if (comm_.isopen())
-        writeByte(cmd::readRegister(*parseByteText(c_.TextReg.text())));
+    armReceive(operationBytes(Operation::ReadReg).replyLength);
+    writeOwn(Operation::ReadReg, *parseByteText(c_.TextReg.text()));
     c_.TextBuff.setText(QString());
 }
 
@@ -111,39 +102,36 @@ void BoardOperations::CommandWriteRegClick() {
     flushInput();
     state_.ScanActive = false;
     state_.FramePending = false;
-    armReceive(kRegisterReplySize);
-    if (comm_.isopen()) {
-        writeByte(cmd::writeRegister(*parseByteText(c_.TextReg.text())));
-        // The data byte follows its command byte directly on the link.
-        const QString data = c_.TextBuff.text();
-        writeByte(data.isEmpty() ? 0 : *parseByteText(data));
-    }
+    armReceive(operationBytes(Operation::WriteReg).replyLength);
+    // The data byte follows its command byte directly on the link.
+    const QString data = c_.TextBuff.text();
+    writeOwn(Operation::WriteReg, *parseByteText(c_.TextReg.text()),
+             data.isEmpty() ? 0 : *parseByteText(data));
     c_.TextBuff.setText(QString());
 }
 
 void BoardOperations::CommandSingleScanClick() {
-    setBackColor(c_.CommandScanOn, kHighlight);
+    c_.CommandScanOn.setBackColor(kHighlight);
     CommandScanOffClick();
     CommandEcodeOffClick();
     flushInput();
-    armReceive(kScanReplySize);
+    armReceive(operationBytes(Operation::SingleScan).replyLength);
     state_.ScanActive = true;
     state_.FramePending = false;
-    if (comm_.isopen())
-        writeByte(cmd::kScanOnce);
+    writeOwn(Operation::SingleScan);
 }
 
 void BoardOperations::CommandScanOnClick() {
-    setBackColor(c_.CommandScanOn, kHighlight);
+    c_.CommandScanOn.setBackColor(kHighlight);
     if (state_.ScanContinuous)
         return;
     CommandEcodeOffClick();
     flushInput();
-    armReceive(kScanReplySize);
+    armReceive(operationBytes(Operation::ScanOn).replyLength);
     state_.ScanActive = true;
     state_.ScanContinuous = true;
     state_.FramePending = false;
-    writeBytes(cmd::kScanOn);
+    writeOwn(Operation::ScanOn);
 }
 
 void BoardOperations::CommandEcodeOnClick() {
@@ -156,8 +144,8 @@ void BoardOperations::CommandEcodeOnClick() {
     comm_.setInputmode(InputMode::Text);
     enable(c_.TimerUpdComm);
     if (comm_.isopen()) {
-        writeBytes(cmd::kEncoderOn);
-        setBackColor(c_.CommandEcodeOn, kHighlight);
+        writeOwn(Operation::EncoderOn);
+        c_.CommandEcodeOn.setBackColor(kHighlight);
     }
 }
 
@@ -165,20 +153,19 @@ void BoardOperations::CommandFrameClick() {
     CommandScanOffClick();
     CommandEcodeOffClick();
     flushInput();
-    armReceive(kFrameReplySize);
+    armReceive(operationBytes(Operation::Frame).replyLength);
     state_.ScanActive = false;
     state_.FramePending = true;
-    if (comm_.isopen())
-        writeByte(cmd::kFrame);
+    writeOwn(Operation::Frame);
 }
 
 void BoardOperations::CommandScanFrameOnClick() {
-    setBackColor(c_.CommandScanFrameOn, kHighlight);
+    c_.CommandScanFrameOn.setBackColor(kHighlight);
     enable(c_.TimerFrame);
 }
 
 void BoardOperations::CommandScanFrameOffClick() {
-    setBackColor(c_.CommandScanFrameOn, state_.NormalBackColor);
+    c_.CommandScanFrameOn.setBackColor(state_.NormalBackColor);
     c_.TimerFrame.stop();
 }
 

@@ -1,18 +1,14 @@
 #pragma once
 
+#include "commands.h"
 #include "consolestate.h"
+#include "view.h"
 
 #include <QByteArray>
-#include <QString>
 
 #include <cstdint>
-#include <functional>
-#include <span>
 
-class QAbstractButton;
-class QLineEdit;
 class QTimer;
-class QWidget;
 
 namespace veltrane {
 
@@ -20,22 +16,15 @@ class SerialControl;
 
 // The controls the board operations read and change.
 struct BoardControls {
-    QLineEdit& TextReg;  // address box
-    QLineEdit& TextBuff; // data box
-    QAbstractButton& CommandScanOn;
-    QAbstractButton& CommandEcodeOn;
-    QAbstractButton& CommandScanFrameOn;
+    EntryView& TextReg;  // address box
+    EntryView& TextBuff; // data box
+    ColourView& CommandScanOn;
+    ColourView& CommandEcodeOn;
+    ColourView& CommandScanFrameOn;
     QTimer& TimerFrame;   // the frame tick, 200 ms
     QTimer& TimerUpdComm; // the encoder poll, 50 ms
-    // Tells the user that a box holds text the board cannot take; the box
-    // gets the focus with its text selected.
-    std::function<void(QWidget& box, const QString& message)> refuse;
+    Notice& notice;       // tells the user a box holds text the board cannot take
 };
-
-// A button's back colour: the palette's button colour, which the mode
-// buttons paint as their face.
-QColor backColor(const QAbstractButton& button);
-void setBackColor(QAbstractButton& button, const QColor& color);
 
 inline const QColor kHighlight{255, 0, 0};
 
@@ -64,12 +53,13 @@ public:
     const QByteArray& SendBuf() const { return SendBuf_; }
 
 private:
-    void writeBytes(std::span<const std::uint8_t> bytes);
-    void writeByte(std::uint8_t byte);
+    // The operation's own bytes, each through SendBuf, only while the port is open.
+    void writeOwn(Operation operation, std::uint8_t address = 0, std::uint8_t data = 0);
     void flushInput();
     void armReceive(int length);
     bool validAddress();
     bool validData();
+    void refuse(EntryView& box, const QString& message);
 
     ConsoleState& state_;
     SerialControl& comm_;

@@ -1,22 +1,44 @@
 #include "console.h"
 
-#include "commandbytes.h"
-#include "datapanel.h"
+#include "registermap.h"
 #include "serialcontrol.h"
-
-#include <QAbstractButton>
-#include <QLabel>
-#include <QLineEdit>
 
 #include <algorithm>
 #include <cmath>
 
 namespace veltrane {
 
+namespace {
+
+constexpr int kFrameIntervalMs = 200;
+constexpr int kPollIntervalMs = 50;
+
+} // namespace
+
+ReceivePath receivePath(int eventcode, const ConsoleState& state) {
+    if (eventcode != SerialControl::kEvReceive)
+        return ReceivePath::Ignore;
+    if (state.FramePending)
+        return ReceivePath::Frame;
+    if (state.ScanActive)
+        return ReceivePath::Scan;
+    return ReceivePath::Value;
+}
+
 Console::Console(SerialControl& NETComm, ConsoleControls controls, QObject* parent)
-    : QObject(parent), comm_(NETComm), c_(std::move(controls)), ops_(state_, comm_, c_.board),
+    : QObject(parent), comm_(NETComm), c_(controls),
+      ops_(state_, comm_,
+           BoardControls{c_.TextReg, c_.TextBuff, c_.CommandScanOn, c_.CommandEcodeOn,
+                         c_.CommandScanFrameOn, TimerFrame_, TimerUpdComm_, c_.notice}),
       frame_(c_.PictureTest), track_(c_.PictureBoard, c_.LabelXY, c_.TextScaleImmage) {
+    TimerFrame_.setObjectName(QStringLiteral("TimerFrame"));
+    TimerFrame_.setInterval(kFrameIntervalMs);
+    TimerUpdComm_.setObjectName(QStringLiteral("TimerUpdComm"));
+    TimerUpdComm_.setInterval(kPollIntervalMs);
+    connect(&TimerFrame_, &QTimer::timeout, this, [this] { ops_.TimerFrameTimer(); });
+    connect(&TimerUpdComm_, &QTimer::timeout, this, &Console::TimerUpdCommTimer);
     connect(&comm_, &SerialControl::PortEvent, this, &Console::NETCommPortEvent);
+    connect(&comm_, &SerialControl::portLost, this, &Console::quietAfterLoss);
 }
 
 void Console::Load() {
@@ -29,7 +51,7 @@ void Console::Load() {
     // and shown only at the first Reset or mark.
     track_.InitBoard();
     // Taken before any mode button is highlighted.
-    state_.NormalBackColor = backColor(c_.board.CommandEcodeOn);
+    state_.NormalBackColor = c_.CommandEcodeOn.backColor();
     state_.FrameCount = 0;
 }
 
@@ -52,10 +74,10 @@ void Console::TimeSpent() {
 
 void Console::NETCommPortEvent() {
     ResetStopWatch();
-    if (comm_.eventcode() != SerialControl::kEvReceive)
+    switch (receivePath(comm_.eventcode(), state_)) {
+    case ReceivePath::Ignore:
         return;
-
-    if (state_.FramePending) {
+    case ReceivePath::Frame: {
         const CommInput in = comm_.input();
         // A block shorter than a frame is dropped whole, and the frame given
         // up, so that repeated frames cannot stall on it.
@@ -70,12 +92,17 @@ void Console::NETCommPortEvent() {
             c_.LabelNumFrame.setText(QString::number(state_.FrameCount));
         }
         state_.FramePending = false;
-    } else if (state_.ScanActive) {
+        break;
+    }
+    case ReceivePath::Scan:
         ShowScan();
-    } else {
+        break;
+    case ReceivePath::Value: {
         const CommInput in = comm_.input();
         if (!in.isEmpty())
-            c_.board.TextBuff.setText(QString::number(static_cast<std::uint8_t>(in.bytes.at(0))));
+            c_.TextBuff.setText(QString::number(static_cast<std::uint8_t>(in.bytes.at(0))));
+        break;
+    }
     }
     TimeSpent();
 }
@@ -110,8 +137,8 @@ void Console::TimerUpdCommTimer() {
 
 void Console::CommandChangeControlClick(int Index) {
     const std::uint8_t value = toggleControlBit(c_.LabelBitControl, Index);
-    c_.board.TextBuff.setText(QString::number(value));
-    c_.board.TextReg.setText(QString::number(kConfigurationAddress));
+    c_.TextBuff.setText(QString::number(value));
+    c_.TextReg.setText(QString::number(kConfigurationAddress));
     ops_.CommandWriteRegClick();
     // Write SPI Reg has just ended continuous scanning, so the single scan
     // that confirms the register always follows.
@@ -121,6 +148,19 @@ void Console::CommandChangeControlClick(int Index) {
 
 void Console::CheckDetailClick() {
     showBitPanels(c_.CheckDetail.isChecked(), c_.FrameMotion, c_.FrameControl);
+}
+
+void Console::quietAfterLoss() {
+    // Every mode ends as its Off button would end it, but nothing is sent:
+    // the port is already closed.
+    state_.ScanContinuous = false;
+    c_.CommandScanOn.setBackColor(state_.NormalBackColor);
+    TimerUpdComm_.stop();
+    c_.CommandEcodeOn.setBackColor(state_.NormalBackColor);
+    TimerFrame_.stop();
+    c_.CommandScanFrameOn.setBackColor(state_.NormalBackColor);
+    state_.ScanActive = false;
+    state_.FramePending = false;
 }
 
 void Console::LabelTimerClick() {

@@ -7,43 +7,48 @@
 #include "framepicture.h"
 #include "scanreport.h"
 #include "trackgraph.h"
+#include "view.h"
 
 #include <QElapsedTimer>
 #include <QObject>
-
-class QAbstractButton;
-class QLabel;
-class QLineEdit;
-class QTimer;
-class QWidget;
+#include <QTimer>
 
 namespace veltrane {
 
-class DataPanel;
-class PictureBox;
 class SerialControl;
 
 // Every control the console reads or changes, handed over by the window.
 struct ConsoleControls {
-    BoardControls board;
-    QLabel& LabelTimer;
-    QLabel& LabelNumFrame;
-    DataPanel& TextData;
-    QAbstractButton& CheckDetail;
-    QWidget& FrameMotion;
-    QWidget& FrameControl;
-    BitLabels LabelBitMotion;
-    BitLabels LabelBitControl;
-    PictureBox& PictureTest;
-    PictureBox& PictureBoard;
-    QLabel& LabelXY;
-    QLineEdit& TextScaleImmage;
+    EntryView& TextReg;
+    EntryView& TextBuff;
+    ColourView& CommandScanOn;
+    ColourView& CommandEcodeOn;
+    ColourView& CommandScanFrameOn;
+    TextView& LabelTimer;
+    TextView& LabelNumFrame;
+    PanelView& TextData;
+    CheckView& CheckDetail;
+    PaneView& FrameMotion;
+    PaneView& FrameControl;
+    BitViews LabelBitMotion;
+    BitViews LabelBitControl;
+    PictureView& PictureTest;
+    PictureView& PictureBoard;
+    TextView& LabelXY;
+    EntryView& TextScaleImmage;
+    Notice& notice;
 };
+
+// Which path a received block takes. The dispatcher chooses by the flags
+// alone, never by the number of bytes that came.
+enum class ReceivePath { Ignore, Frame, Scan, Value };
+ReceivePath receivePath(int eventcode, const ConsoleState& state);
 
 // The console core: its state, start-up and shut-down, the dispatch of every
 // received block, the board operations, and the handlers that tie the scan,
 // imaging and encoder parts to them. Everything runs on the window's event
-// thread, each handler to its end.
+// thread, each handler to its end. It owns the two timers, which have no
+// place on the screen.
 class Console : public QObject {
     Q_OBJECT
 
@@ -75,12 +80,20 @@ public:
     BoardOperations& operations() { return ops_; }
     TrackGraph& track() { return track_; }
     const ConsoleState& state() const { return state_; }
+    ConsoleState& state() { return state_; }
     const QString& LineCarry() const { return encoder_.carry(); }
+    QTimer& TimerFrame() { return TimerFrame_; }
+    QTimer& TimerUpdComm() { return TimerUpdComm_; }
 
 private:
+    // The port went away while open: a reply awaited there can never come.
+    void quietAfterLoss();
+
     SerialControl& comm_;
     ConsoleControls c_;
     ConsoleState state_;
+    QTimer TimerFrame_;
+    QTimer TimerUpdComm_;
     BoardOperations ops_;
     RegLabels RegLabel_;
     FramePicture frame_;

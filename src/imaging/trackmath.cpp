@@ -1,5 +1,9 @@
 #include "trackmath.h"
 
+#include "numbertext.h"
+
+#include <string>
+
 namespace veltrane {
 
 std::int32_t signedByte(std::uint8_t byte) {
@@ -42,21 +46,18 @@ QString trackCaption(std::int32_t posX, std::int32_t posY) {
 }
 
 std::optional<std::int32_t> parseScaleDiv(QStringView text) {
-    if (text.isEmpty())
-        return std::nullopt;
-    std::int32_t value = 0;
-    for (const QChar ch : text) {
-        const char16_t c = ch.unicode();
-        if (c < u'0' || c > u'9')
+    std::string ascii;
+    ascii.reserve(size_t(text.size()));
+    for (const QChar c : text) {
+        // Only ASCII digits count; anything else makes the text no number.
+        if (c.unicode() > 0x7F)
             return std::nullopt;
-        value = value * 10 + (c - u'0');
-        // Stop before the value could overflow, however long the text is.
-        if (value > kScaleDivMax)
-            return std::nullopt;
+        ascii += char(c.unicode());
     }
-    if (value < kScaleDivMin)
+    const std::optional<std::int64_t> value = parseNumber(ascii, kScaleDivMin, kScaleDivMax);
+    if (!value)
         return std::nullopt;
-    return value;
+    return static_cast<std::int32_t>(*value);
 }
 
 ScaleKey classifyScaleKey(char16_t keyCode) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "line.h"
 #include "linesettings.h"
 
 #include <QByteArray>
@@ -106,7 +107,7 @@ public:
     // Fixed settings of the control: no handshaking, nulls kept, RTS low,
     // no send events.
     int handshaking() const { return 0; }
-    int outputbuffersize() const { return 512; }
+    int outputbuffersize() const { return line::kOutputBufferSize; }
     bool nulldiscard() const { return false; }
     QString parityreplace() const { return QStringLiteral("?"); }
     int oncommsendthreshold() const { return 0; }
@@ -154,8 +155,9 @@ private:
     bool losing_ = false;
     int commport_ = 1;
     int buffersize_ = 512;
-    QString settings_ = QStringLiteral("57600, N, 8, 1");
-    int inputbuffersize_ = 32000;
+    QString settings_ = QString::fromLatin1(line::kInitialSettings.data(),
+                                            qsizetype(line::kInitialSettings.size()));
+    int inputbuffersize_ = line::kInputBufferSize;
     InputMode inputmode_ = InputMode::Text;
     int inputlength_ = 0;
     int threshold_ = 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "registermap.h"
+
 #include <QString>
 #include <QStringView>
 
@@ -8,8 +10,8 @@
 
 namespace veltrane {
 
-// A register byte shown bit by bit: one caption per bit, bit 0 first.
-inline constexpr int kBitCount = 8;
+// A register byte shown bit by bit: one caption ("0" or "1") per bit, bit 0
+// first.
 using BitTexts = std::array<QString, kBitCount>;
 
 // "1" when bit `bit` of `byte` is set, else "0".

@@ -1,14 +1,20 @@
 #include "veltrane.h"
 
-#include "attention.h"
+#include "bitpanels.h"
 #include "console.h"
-#include "controls.h"
 #include "datapanel.h"
+#include "eventhooks.h"
+#include "graphicalbutton.h"
+#include "keypressfilter.h"
 #include "layout.h"
+#include "linecontrol.h"
+#include "messagebox.h"
 #include "netcomm.h"
 #include "picturebox.h"
+#include "portlist.h"
 #include "portmap.h"
 #include "portselection.h"
+#include "views.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -80,7 +86,7 @@ Veltrane::Veltrane(std::unique_ptr<SerialControl> comm, QWidget* parent)
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
       NETComm_(comm ? std::move(comm) : std::make_unique<NETComm>()),
-      attention_(std::make_unique<MessageBoxAttention>(this)) {
+      notice_(std::make_unique<MessageBoxNotice>(this)) {
     setObjectName(QStringLiteral("Veltrane"));
     setWindowTitle(QStringLiteral("Veltrane v1.1"));
     setFixedSize(layout::kClientWidth, layout::kClientHeight);
@@ -94,27 +100,65 @@ Veltrane::Veltrane(std::unique_ptr<SerialControl> comm, QWidget* parent)
     createControls();
     setTabOrder();
 
+    for (int port = 1; port <= PortSelection::kPortCount; ++port)
+        ComboPort->addItem(PortSelection::entryText(port), port);
+    ComboPort->setCurrentIndex(-1);
     portSelection_ = std::make_unique<PortSelection>(
-        *NETComm_, PortSelection::Controls{*ComboPort, *FrameControls, *TextBuffer}, *attention_,
-        [] { return PortMap(); });
-    PortSelection::fillPortList(*ComboPort);
+        *NETComm_,
+        PortSelection::Controls{view<ComboPortView>(*ComboPort), view<WidgetPane>(*FrameControls),
+                                view<BoxText>(*TextBuffer)},
+        *notice_, [] { return PortMap(); });
     portSelection_->refreshDevices();
 
-    console_ = std::make_unique<Console>(
-        *NETComm_,
-        ConsoleControls{
-            BoardControls{*TextReg, *TextBuff, *CommandScanOn, *CommandEcodeOn, *CommandScanFrameOn,
-                          TimerFrame, TimerUpdComm,
-                          [this](QWidget& box, const QString& message) { refuse(box, message); }},
-            *LabelTimer, *LabelNumFrame, *TextData, *CheckDetail, *FrameMotion, *FrameControl,
-            LabelBitMotion, LabelBitControl, *PictureTest, *PictureBoard, *LabelXY,
-            *TextScaleImmage});
+    auto bitViews = [this](const BitLabels& labels) {
+        BitViews views{};
+        for (int i = 0; i < kBitCount; ++i)
+            views[i] = &view<LabelText>(*labels[i]);
+        return views;
+    };
+    console_ =
+        std::make_unique<Console>(*NETComm_,
+                                  ConsoleControls{
+                                      .TextReg = view<BoxText>(*TextReg),
+                                      .TextBuff = view<BoxText>(*TextBuff),
+                                      .CommandScanOn = view<ButtonColour>(*CommandScanOn),
+                                      .CommandEcodeOn = view<ButtonColour>(*CommandEcodeOn),
+                                      .CommandScanFrameOn = view<ButtonColour>(*CommandScanFrameOn),
+                                      .LabelTimer = view<LabelText>(*LabelTimer),
+                                      .LabelNumFrame = view<LabelText>(*LabelNumFrame),
+                                      .TextData = view<DataPanelView>(*TextData),
+                                      .CheckDetail = view<CheckBoxState>(*CheckDetail),
+                                      .FrameMotion = view<WidgetPane>(*FrameMotion),
+                                      .FrameControl = view<WidgetPane>(*FrameControl),
+                                      .LabelBitMotion = bitViews(LabelBitMotion),
+                                      .LabelBitControl = bitViews(LabelBitControl),
+                                      .PictureTest = view<PictureBoxView>(*PictureTest),
+                                      .PictureBoard = view<PictureBoxView>(*PictureBoard),
+                                      .LabelXY = view<LabelText>(*LabelXY),
+                                      .TextScaleImmage = view<BoxText>(*TextScaleImmage),
+                                      .notice = *notice_,
+                                  },
+                                  this);
+    fillBitPanel(bitViews(LabelBitMotion), bitViews(LabelMotion), *kRegisterMap[kMotionIndex].bits);
+    fillBitPanel(bitViews(LabelBitControl), bitViews(LabelControl),
+                 *kRegisterMap[kConfigurationIndex].bits);
+    // A meaning can be wider than its place; the whole of it is a hover away.
+    for (const BitLabels* meanings : {&LabelMotion, &LabelControl})
+        for (QLabel* label : *meanings)
+            label->setToolTip(label->text());
     wire();
     console_->Load();
     ComboPort->setFocus();
 }
 
 Veltrane::~Veltrane() = default;
+
+template <typename View, typename Widget> View& Veltrane::view(Widget& widget) {
+    auto made = std::make_shared<View>(widget);
+    View& ref = *made;
+    views_.push_back(std::move(made));
+    return ref;
+}
 
 void Veltrane::createControls() {
     // TextData first, so that PictureBoard, created after it, lies above it.
@@ -132,7 +176,6 @@ void Veltrane::createControls() {
     LabelXY->setAutoFillBackground(false);
 
     ComboPort = place(new PortList(this), "ComboPort", layout::ComboPort);
-    ComboPort->setEditable(false);
 
     TextBuffer = place(new QLineEdit(this), "TextBuffer", layout::TextBuffer);
     TextBuffer->setAlignment(Qt::AlignCenter);
@@ -154,11 +197,6 @@ void Veltrane::createControls() {
 
     LabelTimer = place(new QLabel(this), "LabelTimer", layout::LabelTimer);
     LabelTimer->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-
-    TimerFrame.setObjectName(QStringLiteral("TimerFrame"));
-    TimerFrame.setInterval(200);
-    TimerUpdComm.setObjectName(QStringLiteral("TimerUpdComm"));
-    TimerUpdComm.setInterval(50);
 }
 
 void Veltrane::createControlPanel() {
@@ -215,27 +253,23 @@ void Veltrane::createBitPanels() {
     QPalette darkBlue = palette();
     darkBlue.setColor(QPalette::WindowText, QColor(0, 0, 128));
 
-    auto bitLabel = [&](QWidget* panel, const char* array, int i, int left, int width) {
+    auto bitLabel = [&](QWidget* panel, const char* array, int i, layout::BitColumn column) {
         auto* label = new QLabel(panel);
         label->setObjectName(arrayName(array, i));
-        label->setGeometry(px({left, layout::bitRowTop(i), width, layout::kBitRowHeight}));
+        label->setGeometry(px(column.at(i)));
         return label;
     };
 
     for (int i = 0; i < kBitCount; ++i) {
         auto* toggle = new QPushButton(FrameControl);
         toggle->setObjectName(arrayName("CommandChangeControl", i));
-        toggle->setGeometry(
-            px({layout::kCommandChangeControlLeft, layout::bitRowTop(i), 255, 195}));
+        toggle->setGeometry(px(layout::CommandChangeControl.at(i)));
         CommandChangeControl[i] = toggle;
 
-        LabelBitControl[i] =
-            bitLabel(FrameControl, "LabelBitControl", i, layout::kLabelBitControlLeft, 135);
-        LabelControl[i] =
-            bitLabel(FrameControl, "LabelControl", i, layout::kLabelControlLeft, 2055);
-        LabelBitMotion[i] =
-            bitLabel(FrameMotion, "LabelBitMotion", i, layout::kLabelBitMotionLeft, 135);
-        LabelMotion[i] = bitLabel(FrameMotion, "LabelMotion", i, layout::kLabelMotionLeft, 2055);
+        LabelBitControl[i] = bitLabel(FrameControl, "LabelBitControl", i, layout::LabelBitControl);
+        LabelControl[i] = bitLabel(FrameControl, "LabelControl", i, layout::LabelControl);
+        LabelBitMotion[i] = bitLabel(FrameMotion, "LabelBitMotion", i, layout::LabelBitMotion);
+        LabelMotion[i] = bitLabel(FrameMotion, "LabelMotion", i, layout::LabelMotion);
         for (QLabel* label : {LabelBitControl[i], LabelBitMotion[i]}) {
             label->setFont(value);
             label->setPalette(darkBlue);
@@ -243,13 +277,6 @@ void Veltrane::createBitPanels() {
         LabelControl[i]->setFont(meaning);
         LabelMotion[i]->setFont(meaning);
     }
-    fillBitPanel(LabelBitMotion, LabelMotion, kMotionBits);
-    fillBitPanel(LabelBitControl, LabelControl, kConfigurationBits);
-    // A meaning can be wider than its place; the whole of it is a hover away.
-    for (QLabel* label : LabelMotion)
-        label->setToolTip(label->text());
-    for (QLabel* label : LabelControl)
-        label->setToolTip(label->text());
 }
 
 void Veltrane::setTabOrder() {
@@ -294,8 +321,6 @@ void Veltrane::wire() {
     for (const auto& [control, handler] : buttons)
         connect(control, &QPushButton::clicked, this,
                 [&ops, handler = handler] { (ops.*handler)(); });
-    connect(&TimerFrame, &QTimer::timeout, this, [&ops] { ops.TimerFrameTimer(); });
-    connect(&TimerUpdComm, &QTimer::timeout, this, [&c] { c.TimerUpdCommTimer(); });
 
     connect(CheckDetail, &QCheckBox::clicked, this, [&c] { c.CheckDetailClick(); });
     for (int i = 0; i < kBitCount; ++i)
@@ -304,23 +329,15 @@ void Veltrane::wire() {
 
     TrackGraph& track = c.track();
     connect(CheckTrack, &QCheckBox::clicked, this,
-            [this, &track] { track.CheckTrackClick(CheckTrack->checkState()); });
+            [this, &track] { track.CheckTrackClick(CheckTrack->checkState() == Qt::Checked); });
     connect(CommandResetBoard, &QPushButton::clicked, this,
             [&track] { track.CommandResetBoardClick(); });
+    scaleKeys_ = std::make_unique<KeyPressFilter>(
+        [&track](char16_t& keyCode) { track.TextScaleImmageKeyPress(keyCode); });
+    TextScaleImmage->installEventFilter(scaleKeys_.get());
 
-    onEvent(*LabelTimer, QEvent::MouseButtonRelease, [&c] { c.LabelTimerClick(); });
+    onClick(*LabelTimer, [&c] { c.LabelTimerClick(); });
     connect(TextData, &DataPanel::doubleClicked, this, [&c] { c.TextDataDblClick(); });
-}
-
-void Veltrane::refuse(QWidget& box, const QString& message) {
-    auto focus = [&box] {
-        box.activateWindow();
-        box.setFocus(Qt::OtherFocusReason);
-        if (auto* edit = qobject_cast<QLineEdit*>(&box))
-            edit->selectAll();
-    };
-    focus();
-    attention_->show(message, QString(), focus);
 }
 
 void Veltrane::closeEvent(QCloseEvent* event) {

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "bitpanels.h"
+#include "registermap.h"
 #include "serialcontrol.h"
 
-#include <QTimer>
 #include <QWidget>
 
 #include <array>
 #include <memory>
+#include <vector>
 
 class QCheckBox;
 class QGroupBox;
@@ -17,8 +17,10 @@ class QPushButton;
 
 namespace veltrane {
 
-class Attention;
 class Console;
+class KeyPressFilter;
+class Notice;
+class TextView;
 class DataPanel;
 class PictureBox;
 class PortList;
@@ -47,10 +49,12 @@ private:
     void createBitPanels();
     void setTabOrder();
     void wire();
-    void refuse(QWidget& box, const QString& message);
+    // The controls as the console core sees them.
+    template <typename View, typename Widget> View& view(Widget& widget);
 
     std::unique_ptr<SerialControl> NETComm_;
-    std::unique_ptr<Attention> attention_;
+    std::unique_ptr<Notice> notice_;
+    std::vector<std::shared_ptr<void>> views_;
 
     // On the window.
     PortList* ComboPort = nullptr;
@@ -63,8 +67,6 @@ private:
     PictureBox* PictureBoard = nullptr;
     QLabel* LabelXY = nullptr;
     QLabel* LabelTimer = nullptr;
-    QTimer TimerFrame;
-    QTimer TimerUpdComm;
 
     // In FrameControls.
     QPushButton* CommandEcodeOn = nullptr;
@@ -87,12 +89,14 @@ private:
     QLabel* LabelNumFrame = nullptr;
 
     // The bit panels' control arrays.
+    using BitLabels = std::array<QLabel*, kBitCount>;
     std::array<QPushButton*, kBitCount> CommandChangeControl{};
     BitLabels LabelBitControl{};
     BitLabels LabelControl{};
     BitLabels LabelBitMotion{};
     BitLabels LabelMotion{};
 
+    std::unique_ptr<KeyPressFilter> scaleKeys_;
     std::unique_ptr<PortSelection> portSelection_;
     std::unique_ptr<Console> console_;
 };

@@ -5,7 +5,7 @@
 
 #include "console.h"
 #include "datapanel.h"
-#include "fakecomm.h"
+#include "memorycomm.h"
 #include "veltrane.h"
 
 #include <QAbstractButton>
@@ -33,23 +33,27 @@ public:
             return box->text();
         return control<DataPanel>(name)->text();
     }
-    void setText(const QString& name, const QString& text) { control<QLineEdit>(name)->setText(text); }
-    void click(const QString& name) { QTest::mouseClick(control<QAbstractButton>(name), Qt::LeftButton); }
+    void setText(const QString& name, const QString& text) {
+        control<QLineEdit>(name)->setText(text);
+    }
+    void click(const QString& name) {
+        QTest::mouseClick(control<QAbstractButton>(name), Qt::LeftButton);
+    }
     Console& console() { return window->console(); }
 
     std::unique_ptr<Veltrane> window;
 };
 
 // The real window over the in-memory serial line.
-class FakeWindow : public WindowProbe {
+class MemoryWindow : public WindowProbe {
 public:
-    FakeWindow() {
-        auto fake = std::make_unique<FakeComm>();
-        comm = fake.get();
-        window = std::make_unique<Veltrane>(std::move(fake));
+    MemoryWindow() {
+        auto line = std::make_unique<MemoryComm>();
+        comm = line.get();
+        window = std::make_unique<Veltrane>(std::move(line));
     }
 
-    FakeComm* comm = nullptr;
+    MemoryComm* comm = nullptr;
 };
 
 } // namespace veltrane::test

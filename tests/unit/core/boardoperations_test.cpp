@@ -1,15 +1,11 @@
 // Every click's bytes on the wire, in order, and the state it leaves: the
 // flags the dispatcher will read, the receive set-up, the timers and the
 // button colours. Each row runs with the port open and again with it closed.
-#include "boardoperations.h"
-#include "commandbytes.h"
-#include "fakecomm.h"
+#include "bytetext.h"
+#include "fakeviews.h"
 #include "wait.h"
 #include "wirebytes.h"
 
-#include <QLineEdit>
-#include <QPushButton>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -17,317 +13,195 @@
 
 using namespace veltrane;
 using veltrane::test::bytes;
-using veltrane::test::FakeComm;
-using veltrane::test::scanRecord;
+using veltrane::test::CoreRig;
 using veltrane::test::settle;
-using veltrane::test::shownMessageBoxes;
 
 namespace {
 
-struct Rig {
-    FakeComm comm;
-    QLineEdit TextReg{QStringLiteral("0")};
-    QLineEdit TextBuff{QStringLiteral("0")};
-    QPushButton CommandScanOn, CommandEcodeOn, CommandScanFrameOn;
-    QTimer TimerFrame, TimerUpdComm;
-    ConsoleState state;
-    QList<std::pair<QWidget*, QString>> refusals;
-    BoardOperations ops{state, comm,
-                        BoardControls{TextReg, TextBuff, CommandScanOn, CommandEcodeOn,
-                                      CommandScanFrameOn, TimerFrame, TimerUpdComm,
-                                      [this](QWidget& box, const QString& message) {
-                                          refusals.append({&box, message});
-                                      }}};
-
-    explicit Rig(bool open) {
-        state.NormalBackColor = backColor(CommandEcodeOn);
-        TimerFrame.setInterval(200);
-        TimerUpdComm.setInterval(50);
-        if (open) {
-            EXPECT_TRUE(comm.setIsopen(true).ok());
-        }
-    }
-    bool red(const QPushButton& b) const { return backColor(b) == kHighlight; }
-};
-
 struct Flags {
-    bool ScanActive, ScanContinuous, FramePending;
+    bool ScanActive = false;
+    bool ScanContinuous = false;
+    bool FramePending = false;
 };
 
 struct ClickCase {
-    const char* name;
-    std::function<void(Rig&)> before; // the state the click finds
-    std::function<void(Rig&)> click;
-    QByteArray wire;             // with the port open
-    Flags flags;                 // after the click
-    std::optional<int> armedFor; // inputlength and threshold, binary; nullopt = unchanged
-    bool flushes;
-    bool encoderPoll; // TimerUpdComm running afterwards
-    bool scanOnRed, ecodeOnRed, scanFrameOnRed, frameTick;
-    bool ecodeOnRedWhenClosed = false;
+    const char* name = "";
+    std::function<void(CoreRig&)> before = {}; // the state the click finds
+    std::function<void(CoreRig&)> click = {};
+    QByteArray wire = {};             // with the port open
+    Flags flags = {};                 // after the click
+    std::optional<int> armedFor = {}; // inputlength and threshold, binary; nullopt = unchanged
+    bool flushes = false;
+    bool encoderPoll = false; // TimerUpdComm running afterwards
+    bool scanOnRed = false;
+    bool ecodeOnRed = false; // with the port open; never with it closed
+    bool scanFrameOnRed = false;
+    bool frameTick = false; // TimerFrame running afterwards
 };
 
-void none(Rig&) {}
+void none(CoreRig&) {}
 
 const ClickCase kClicks[] = {
-    {"ReadReg 10",
-     [](Rig& r) { r.TextReg.setText("10"); },
-     [](Rig& r) { r.ops.CommandReadRegClick(); },
-     bytes({0x30, 0x35, 0x30, 0x32, 0x8A}),
-     {false, false, false},
-     1,
-     true,
-     false,
-     false,
-     false,
-     false,
-     false},
-    {"ReadReg 200 wraps",
-     [](Rig& r) { r.TextReg.setText("200"); },
-     [](Rig& r) { r.ops.CommandReadRegClick(); },
-     bytes({0x30, 0x35, 0x30, 0x32, 0x48}),
-     {false, false, false},
-     1,
-     true,
-     false,
-     false,
-     false,
-     false,
-     false},
-    {"WriteReg 10 with empty data writes 0",
-     [](Rig& r) {
-         r.TextReg.setText("10");
-         r.TextBuff.setText("");
-     },
-     [](Rig& r) { r.ops.CommandWriteRegClick(); },
-     bytes({0x30, 0x35, 0x30, 0x32, 0xCA, 0x00}),
-     {false, false, false},
-     1,
-     true,
-     false,
-     false,
-     false,
-     false,
-     false},
-    {"WriteReg 100 5 wraps",
-     [](Rig& r) {
-         r.TextReg.setText("100");
-         r.TextBuff.setText("5");
-     },
-     [](Rig& r) { r.ops.CommandWriteRegClick(); },
-     bytes({0x30, 0x35, 0x30, 0x32, 0x24, 0x05}),
-     {false, false, false},
-     1,
-     true,
-     false,
-     false,
-     false,
-     false,
-     false},
-    {"SingleScan",
-     none,
-     [](Rig& r) { r.ops.CommandSingleScanClick(); },
-     bytes({0x30, 0x35, 0x30, 0x32, 0x34}),
-     {true, false, false},
-     15,
-     true,
-     false,
-     false,
-     false,
-     false,
-     false},
-    {"SingleScan during continuous scanning ends it",
-     [](Rig& r) { r.ops.CommandScanOnClick(); },
-     [](Rig& r) { r.ops.CommandSingleScanClick(); },
-     bytes({0x30, 0x35, 0x30, 0x32, 0x34}),
-     {true, false, false},
-     15,
-     true,
-     false,
-     false,
-     false,
-     false,
-     false},
-    {"ScanOn from off",
-     none,
-     [](Rig& r) { r.ops.CommandScanOnClick(); },
-     bytes({0x30, 0x32, 0x31, 0x36}),
-     {true, true, false},
-     15,
-     true,
-     false,
-     true,
-     false,
-     false,
-     false},
-    {"ScanOn while on does nothing but stay red",
-     [](Rig& r) {
-         r.ops.CommandScanOnClick();
-         r.comm.setInputlength(7); // so that "unchanged" shows
-         r.comm.setOncommreceivethreshold(7);
-     },
-     [](Rig& r) { r.ops.CommandScanOnClick(); },
-     QByteArray(),
-     {true, true, false},
-     std::nullopt,
-     false,
-     false,
-     true,
-     false,
-     false,
-     false},
-    {"ScanOff leaves ScanActive and the receive side",
-     [](Rig& r) { r.ops.CommandSingleScanClick(); },
-     [](Rig& r) { r.ops.CommandScanOffClick(); },
-     bytes({0x30, 0x35}),
-     {true, false, false},
-     15,
-     false,
-     false,
-     false,
-     false,
-     false,
-     false},
-    {"EncoderOn",
-     none,
-     [](Rig& r) { r.ops.CommandEcodeOnClick(); },
-     bytes({0x30, 0x35, 0x31, 0x33}),
-     {false, false, false},
-     std::nullopt,
-     true,
-     true,
-     false,
-     true,
-     false,
-     false},
-    {"EncoderOff",
-     [](Rig& r) { r.ops.CommandEcodeOnClick(); },
-     [](Rig& r) { r.ops.CommandEcodeOffClick(); },
-     bytes({0x30, 0x32}),
-     {false, false, false},
-     std::nullopt,
-     false,
-     false,
-     false,
-     false,
-     false,
-     false},
-    {"Frame",
-     none,
-     [](Rig& r) { r.ops.CommandFrameClick(); },
-     bytes({0x30, 0x35, 0x30, 0x32, 0x37}),
-     {false, false, true},
-     256,
-     true,
-     false,
-     false,
-     false,
-     false,
-     false},
-    {"Frame while a frame is pending asks again",
-     [](Rig& r) { r.ops.CommandFrameClick(); },
-     [](Rig& r) { r.ops.CommandFrameClick(); },
-     bytes({0x30, 0x35, 0x30, 0x32, 0x37}),
-     {false, false, true},
-     256,
-     true,
-     false,
-     false,
-     false,
-     false,
-     false},
-    {"Frame tick with no frame pending",
-     none,
-     [](Rig& r) { r.ops.TimerFrameTimer(); },
-     bytes({0x30, 0x35, 0x30, 0x32, 0x37}),
-     {false, false, true},
-     256,
-     true,
-     false,
-     false,
-     false,
-     false,
-     false},
-    {"Frame tick with a frame pending writes nothing",
-     [](Rig& r) { r.ops.CommandFrameClick(); },
-     [](Rig& r) { r.ops.TimerFrameTimer(); },
-     QByteArray(),
-     {false, false, true},
-     256,
-     false,
-     false,
-     false,
-     false,
-     false,
-     false},
-    {"ScanFrameOn",
-     none,
-     [](Rig& r) { r.ops.CommandScanFrameOnClick(); },
-     QByteArray(),
-     {false, false, false},
-     std::nullopt,
-     false,
-     false,
-     false,
-     false,
-     true,
-     true},
-    {"ScanFrameOff leaves a pending frame pending",
-     [](Rig& r) {
-         r.ops.CommandScanFrameOnClick();
-         r.ops.CommandFrameClick();
-     },
-     [](Rig& r) { r.ops.CommandScanFrameOffClick(); },
-     QByteArray(),
-     {false, false, true},
-     256,
-     false,
-     false,
-     false,
-     false,
-     false,
-     false},
-    {"ReadReg gives up a pending frame",
-     [](Rig& r) { r.ops.CommandFrameClick(); },
-     [](Rig& r) { r.ops.CommandReadRegClick(); },
-     bytes({0x30, 0x35, 0x30, 0x32, 0x80}),
-     {false, false, false},
-     1,
-     true,
-     false,
-     false,
-     false,
-     false,
-     false},
-    {"ScanOn gives up a pending frame",
-     [](Rig& r) { r.ops.CommandFrameClick(); },
-     [](Rig& r) { r.ops.CommandScanOnClick(); },
-     bytes({0x30, 0x32, 0x31, 0x36}),
-     {true, true, false},
-     15,
-     true,
-     false,
-     true,
-     false,
-     false,
-     false},
-    {"EncoderOn gives up a pending frame",
-     [](Rig& r) { r.ops.CommandFrameClick(); },
-     [](Rig& r) { r.ops.CommandEcodeOnClick(); },
-     bytes({0x30, 0x35, 0x31, 0x33}),
-     {false, false, false},
-     std::nullopt,
-     true,
-     true,
-     false,
-     true,
-     false,
-     false},
+    {.name = "ReadReg 10",
+     .before = [](CoreRig& r) { r.w.TextReg.setText("10"); },
+     .click = [](CoreRig& r) { r.ops().CommandReadRegClick(); },
+     .wire = bytes({0x30, 0x35, 0x30, 0x32, 0x8A}),
+     .flags = {.ScanActive = false, .ScanContinuous = false, .FramePending = false},
+     .armedFor = 1,
+     .flushes = true},
+    {.name = "ReadReg 200 wraps",
+     .before = [](CoreRig& r) { r.w.TextReg.setText("200"); },
+     .click = [](CoreRig& r) { r.ops().CommandReadRegClick(); },
+     .wire = bytes({0x30, 0x35, 0x30, 0x32, 0x48}),
+     .flags = {.ScanActive = false, .ScanContinuous = false, .FramePending = false},
+     .armedFor = 1,
+     .flushes = true},
+    {.name = "WriteReg 10 with empty data writes 0",
+     .before =
+         [](CoreRig& r) {
+             r.w.TextReg.setText("10");
+             r.w.TextBuff.setText("");
+         },
+     .click = [](CoreRig& r) { r.ops().CommandWriteRegClick(); },
+     .wire = bytes({0x30, 0x35, 0x30, 0x32, 0xCA, 0x00}),
+     .flags = {.ScanActive = false, .ScanContinuous = false, .FramePending = false},
+     .armedFor = 1,
+     .flushes = true},
+    {.name = "WriteReg 100 5 wraps",
+     .before =
+         [](CoreRig& r) {
+             r.w.TextReg.setText("100");
+             r.w.TextBuff.setText("5");
+         },
+     .click = [](CoreRig& r) { r.ops().CommandWriteRegClick(); },
+     .wire = bytes({0x30, 0x35, 0x30, 0x32, 0x24, 0x05}),
+     .flags = {.ScanActive = false, .ScanContinuous = false, .FramePending = false},
+     .armedFor = 1,
+     .flushes = true},
+    {.name = "SingleScan",
+     .before = none,
+     .click = [](CoreRig& r) { r.ops().CommandSingleScanClick(); },
+     .wire = bytes({0x30, 0x35, 0x30, 0x32, 0x34}),
+     .flags = {.ScanActive = true, .ScanContinuous = false, .FramePending = false},
+     .armedFor = 15,
+     .flushes = true},
+    {.name = "SingleScan during continuous scanning ends it",
+     .before = [](CoreRig& r) { r.ops().CommandScanOnClick(); },
+     .click = [](CoreRig& r) { r.ops().CommandSingleScanClick(); },
+     .wire = bytes({0x30, 0x35, 0x30, 0x32, 0x34}),
+     .flags = {.ScanActive = true, .ScanContinuous = false, .FramePending = false},
+     .armedFor = 15,
+     .flushes = true},
+    {.name = "ScanOn from off",
+     .before = none,
+     .click = [](CoreRig& r) { r.ops().CommandScanOnClick(); },
+     .wire = bytes({0x30, 0x32, 0x31, 0x36}),
+     .flags = {.ScanActive = true, .ScanContinuous = true, .FramePending = false},
+     .armedFor = 15,
+     .flushes = true,
+     .scanOnRed = true},
+    {.name = "ScanOn while on does nothing but stay red",
+     .before =
+         [](CoreRig& r) {
+             r.ops().CommandScanOnClick();
+             r.comm.setInputlength(7); // so that "unchanged" shows
+             r.comm.setOncommreceivethreshold(7);
+         },
+     .click = [](CoreRig& r) { r.ops().CommandScanOnClick(); },
+     .wire = QByteArray(),
+     .flags = {.ScanActive = true, .ScanContinuous = true, .FramePending = false},
+     .scanOnRed = true},
+    {.name = "ScanOff leaves ScanActive and the receive side",
+     .before = [](CoreRig& r) { r.ops().CommandSingleScanClick(); },
+     .click = [](CoreRig& r) { r.ops().CommandScanOffClick(); },
+     .wire = bytes({0x30, 0x35}),
+     .flags = {.ScanActive = true, .ScanContinuous = false, .FramePending = false},
+     .armedFor = 15},
+    {.name = "EncoderOn",
+     .before = none,
+     .click = [](CoreRig& r) { r.ops().CommandEcodeOnClick(); },
+     .wire = bytes({0x30, 0x35, 0x31, 0x33}),
+     .flags = {.ScanActive = false, .ScanContinuous = false, .FramePending = false},
+     .flushes = true,
+     .encoderPoll = true,
+     .ecodeOnRed = true},
+    {.name = "EncoderOff",
+     .before = [](CoreRig& r) { r.ops().CommandEcodeOnClick(); },
+     .click = [](CoreRig& r) { r.ops().CommandEcodeOffClick(); },
+     .wire = bytes({0x30, 0x32}),
+     .flags = {.ScanActive = false, .ScanContinuous = false, .FramePending = false}},
+    {.name = "Frame",
+     .before = none,
+     .click = [](CoreRig& r) { r.ops().CommandFrameClick(); },
+     .wire = bytes({0x30, 0x35, 0x30, 0x32, 0x37}),
+     .flags = {.ScanActive = false, .ScanContinuous = false, .FramePending = true},
+     .armedFor = 256,
+     .flushes = true},
+    {.name = "Frame while a frame is pending asks again",
+     .before = [](CoreRig& r) { r.ops().CommandFrameClick(); },
+     .click = [](CoreRig& r) { r.ops().CommandFrameClick(); },
+     .wire = bytes({0x30, 0x35, 0x30, 0x32, 0x37}),
+     .flags = {.ScanActive = false, .ScanContinuous = false, .FramePending = true},
+     .armedFor = 256,
+     .flushes = true},
+    {.name = "Frame tick with no frame pending",
+     .before = none,
+     .click = [](CoreRig& r) { r.ops().TimerFrameTimer(); },
+     .wire = bytes({0x30, 0x35, 0x30, 0x32, 0x37}),
+     .flags = {.ScanActive = false, .ScanContinuous = false, .FramePending = true},
+     .armedFor = 256,
+     .flushes = true},
+    {.name = "Frame tick with a frame pending writes nothing",
+     .before = [](CoreRig& r) { r.ops().CommandFrameClick(); },
+     .click = [](CoreRig& r) { r.ops().TimerFrameTimer(); },
+     .wire = QByteArray(),
+     .flags = {.ScanActive = false, .ScanContinuous = false, .FramePending = true},
+     .armedFor = 256},
+    {.name = "ScanFrameOn",
+     .before = none,
+     .click = [](CoreRig& r) { r.ops().CommandScanFrameOnClick(); },
+     .wire = QByteArray(),
+     .flags = {.ScanActive = false, .ScanContinuous = false, .FramePending = false},
+     .scanFrameOnRed = true,
+     .frameTick = true},
+    {.name = "ScanFrameOff leaves a pending frame pending",
+     .before =
+         [](CoreRig& r) {
+             r.ops().CommandScanFrameOnClick();
+             r.ops().CommandFrameClick();
+         },
+     .click = [](CoreRig& r) { r.ops().CommandScanFrameOffClick(); },
+     .wire = QByteArray(),
+     .flags = {.ScanActive = false, .ScanContinuous = false, .FramePending = true},
+     .armedFor = 256},
+    {.name = "ReadReg gives up a pending frame",
+     .before = [](CoreRig& r) { r.ops().CommandFrameClick(); },
+     .click = [](CoreRig& r) { r.ops().CommandReadRegClick(); },
+     .wire = bytes({0x30, 0x35, 0x30, 0x32, 0x80}),
+     .flags = {.ScanActive = false, .ScanContinuous = false, .FramePending = false},
+     .armedFor = 1,
+     .flushes = true},
+    {.name = "ScanOn gives up a pending frame",
+     .before = [](CoreRig& r) { r.ops().CommandFrameClick(); },
+     .click = [](CoreRig& r) { r.ops().CommandScanOnClick(); },
+     .wire = bytes({0x30, 0x32, 0x31, 0x36}),
+     .flags = {.ScanActive = true, .ScanContinuous = true, .FramePending = false},
+     .armedFor = 15,
+     .flushes = true,
+     .scanOnRed = true},
+    {.name = "EncoderOn gives up a pending frame",
+     .before = [](CoreRig& r) { r.ops().CommandFrameClick(); },
+     .click = [](CoreRig& r) { r.ops().CommandEcodeOnClick(); },
+     .wire = bytes({0x30, 0x35, 0x31, 0x33}),
+     .flags = {.ScanActive = false, .ScanContinuous = false, .FramePending = false},
+     .flushes = true,
+     .encoderPoll = true,
+     .ecodeOnRed = true},
 };
 
 void checkClick(const ClickCase& c, bool open) {
     SCOPED_TRACE(std::string(c.name) + (open ? " (port open)" : " (port closed)"));
-    Rig r(open);
+    CoreRig r(open);
     c.before(r);
     // Bytes that wait before the click: a flush must take them.
     r.comm.feed("xyz");
@@ -339,9 +213,9 @@ void checkClick(const ClickCase& c, bool open) {
     c.click(r);
 
     EXPECT_EQ(r.comm.written.toHex(' '), (open ? c.wire : QByteArray()).toHex(' '));
-    EXPECT_EQ(r.state.ScanActive, c.flags.ScanActive);
-    EXPECT_EQ(r.state.ScanContinuous, c.flags.ScanContinuous);
-    EXPECT_EQ(r.state.FramePending, c.flags.FramePending);
+    EXPECT_EQ(r.state().ScanActive, c.flags.ScanActive);
+    EXPECT_EQ(r.state().ScanContinuous, c.flags.ScanContinuous);
+    EXPECT_EQ(r.state().FramePending, c.flags.FramePending);
     if (c.armedFor) {
         EXPECT_EQ(r.comm.inputlength(), *c.armedFor);
         EXPECT_EQ(r.comm.oncommreceivethreshold(), *c.armedFor);
@@ -357,13 +231,13 @@ void checkClick(const ClickCase& c, bool open) {
     if (open) {
         EXPECT_EQ(r.comm.inputcount(), c.flushes ? 0 : 3);
     }
-    EXPECT_EQ(r.TimerUpdComm.isActive(), c.encoderPoll);
-    EXPECT_EQ(r.TimerFrame.isActive(), c.frameTick);
-    EXPECT_EQ(r.red(r.CommandScanOn), c.scanOnRed);
-    EXPECT_EQ(r.red(r.CommandEcodeOn), open ? c.ecodeOnRed : c.ecodeOnRedWhenClosed);
-    EXPECT_EQ(r.red(r.CommandScanFrameOn), c.scanFrameOnRed);
-    EXPECT_EQ(r.ops.SendBuf().size(), 1);
-    EXPECT_TRUE(r.refusals.isEmpty());
+    EXPECT_EQ(r.console.TimerUpdComm().isActive(), c.encoderPoll);
+    EXPECT_EQ(r.console.TimerFrame().isActive(), c.frameTick);
+    EXPECT_EQ(r.w.CommandScanOn.red(), c.scanOnRed);
+    EXPECT_EQ(r.w.CommandEcodeOn.red(), open && c.ecodeOnRed);
+    EXPECT_EQ(r.w.CommandScanFrameOn.red(), c.scanFrameOnRed);
+    EXPECT_EQ(r.ops().SendBuf().size(), 1);
+    EXPECT_TRUE(r.w.notice.shown.isEmpty());
 }
 
 } // namespace
@@ -378,22 +252,49 @@ TEST(BoardOperations, WithThePortClosedNothingIsWrittenAndEverythingElseHappens)
         checkClick(c, false);
 }
 
+// The bytes of every click, as the board must see them, written out here
+// rather than taken from the command table they check.
+TEST(BoardOperations, TheCommandTableGivesEachClicksBytes) {
+    struct Row {
+        Operation operation;
+        std::uint8_t address, data;
+        QByteArray link;
+    };
+    const Row rows[] = {
+        {Operation::ReadReg, 10, 0, bytes({0x30, 0x35, 0x30, 0x32, 0x8A})},
+        {Operation::WriteReg, 10, 5, bytes({0x30, 0x35, 0x30, 0x32, 0xCA, 0x05})},
+        {Operation::SingleScan, 0, 0, bytes({0x30, 0x35, 0x30, 0x32, 0x34})},
+        {Operation::ScanOn, 0, 0, bytes({0x30, 0x32, 0x31, 0x36})},
+        {Operation::ScanOff, 0, 0, bytes({0x30, 0x35})},
+        {Operation::EncoderOn, 0, 0, bytes({0x30, 0x35, 0x31, 0x33})},
+        {Operation::EncoderOff, 0, 0, bytes({0x30, 0x32})},
+        {Operation::Frame, 0, 0, bytes({0x30, 0x35, 0x30, 0x32, 0x37})},
+    };
+    for (const Row& row : rows) {
+        const CommandBytes got = linkBytes(row.operation, row.address, row.data);
+        EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(got.bytes.data()), qsizetype(got.count))
+                      .toHex(' '),
+                  row.link.toHex(' '))
+            << operationBytes(row.operation).caption;
+    }
+}
+
 TEST(BoardOperations, ReadAndWriteEmptyTheDataBoxEvenWithThePortClosed) {
     for (bool open : {true, false}) {
-        Rig r(open);
-        r.TextBuff.setText("42");
-        r.ops.CommandReadRegClick();
-        EXPECT_EQ(r.TextBuff.text(), "");
-        r.TextBuff.setText("42");
-        r.ops.CommandWriteRegClick();
-        EXPECT_EQ(r.TextBuff.text(), "");
+        CoreRig r(open);
+        r.w.TextBuff.setText("42");
+        r.ops().CommandReadRegClick();
+        EXPECT_EQ(r.w.TextBuff.text(), "");
+        r.w.TextBuff.setText("42");
+        r.ops().CommandWriteRegClick();
+        EXPECT_EQ(r.w.TextBuff.text(), "");
     }
 }
 
 TEST(BoardOperations, SendBufKeepsTheLastByteWritten) {
-    Rig r(true);
-    r.ops.CommandFrameClick();
-    EXPECT_EQ(r.ops.SendBuf(), QByteArray(1, '\x37'));
+    CoreRig r;
+    r.ops().CommandFrameClick();
+    EXPECT_EQ(r.ops().SendBuf(), QByteArray(1, '\x37'));
 }
 
 TEST(BoardOperations, TextsThatAreNoByteAreRefusedBeforeAnythingHappens) {
@@ -413,36 +314,38 @@ TEST(BoardOperations, TextsThatAreNoByteAreRefusedBeforeAnythingHappens) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.address) + " / " + c.data + (c.write ? " write" : " read"));
-        Rig r(true);
+        CoreRig r;
         // Continuous scanning and a pending frame, to see them untouched.
-        r.ops.CommandScanOnClick();
-        r.state.FramePending = true;
+        r.ops().CommandScanOnClick();
+        r.state().FramePending = true;
         r.comm.written.clear();
-        r.TextReg.setText(c.address);
-        r.TextBuff.setText(c.data);
+        r.w.TextReg.setText(c.address);
+        r.w.TextBuff.setText(c.data);
         if (c.write)
-            r.ops.CommandWriteRegClick();
+            r.ops().CommandWriteRegClick();
         else
-            r.ops.CommandReadRegClick();
+            r.ops().CommandReadRegClick();
         if (c.refusedBox) {
             EXPECT_TRUE(r.comm.written.isEmpty());
-            ASSERT_EQ(r.refusals.size(), 1);
-            EXPECT_EQ(r.refusals[0].first, std::string(c.refusedBox) == "TextReg"
-                                               ? static_cast<QWidget*>(&r.TextReg)
-                                               : static_cast<QWidget*>(&r.TextBuff));
-            EXPECT_TRUE(r.refusals[0].second.contains("whole number from 0 to 255"));
-            EXPECT_TRUE(r.state.ScanContinuous);
-            EXPECT_TRUE(r.state.FramePending);
-            EXPECT_TRUE(r.red(r.CommandScanOn));
-            EXPECT_EQ(r.TextBuff.text(), c.data) << "the data box keeps its text";
+            ASSERT_EQ(r.w.notice.shown.size(), 1);
+            EXPECT_EQ(r.w.notice.shown[0].text.contains("whole number from 0 to 255"), true);
+            const test::FakeEntry& box =
+                std::string(c.refusedBox) == "TextReg" ? r.w.TextReg : r.w.TextBuff;
+            EXPECT_EQ(box.corrections, 1) << "the box gets the focus with its text selected";
+            r.w.notice.dismiss();
+            EXPECT_EQ(box.corrections, 2) << "and again once the box is dismissed";
+            EXPECT_TRUE(r.state().ScanContinuous);
+            EXPECT_TRUE(r.state().FramePending);
+            EXPECT_TRUE(r.w.CommandScanOn.red());
+            EXPECT_EQ(r.w.TextBuff.text(), c.data) << "the data box keeps its text";
         } else {
-            EXPECT_TRUE(r.refusals.isEmpty());
+            EXPECT_TRUE(r.w.notice.shown.isEmpty());
             EXPECT_FALSE(r.comm.written.isEmpty());
         }
     }
 }
 
-TEST(CommandBytes, AByteTextIsAWholeNumberFrom0To255) {
+TEST(ByteText, AByteTextIsAWholeNumberFrom0To255) {
     const std::pair<const char*, std::optional<int>> cases[] = {
         {"0", 0},
         {"255", 255},
@@ -463,4 +366,6 @@ TEST(CommandBytes, AByteTextIsAWholeNumberFrom0To255) {
         const auto got = parseByteText(QString::fromLatin1(text));
         EXPECT_EQ(got ? std::optional<int>(*got) : std::nullopt, expected) << '"' << text << '"';
     }
+    EXPECT_FALSE(parseByteText(QStringLiteral("\u0661")).has_value())
+        << "an Arabic-Indic one is no digit here";
 }

@@ -1,5 +1,5 @@
 #include "canvas.h"
-#include "picturebox.h"
+#include "canvasimage.h"
 
 #include <QImage>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "framepicture.h"
+#include "framecanvas.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "keypressfilter.h"
+#include "keypresscode.h"
 
 #include "printers.h"
 

@@ -2,7 +2,7 @@
 // console relies on (events counted on our own buffer, reads that take at
 // most inputlength, discards, the bound, a closed port) holds whatever
 // device is behind it.
-#include "fakecomm.h"
+#include "memorycomm.h"
 #include "wait.h"
 
 #include <QSignalSpy>
@@ -10,8 +10,8 @@
 
 using veltrane::CommInput;
 using veltrane::InputMode;
+using veltrane::MemoryComm;
 using veltrane::OpenFailure;
-using veltrane::test::FakeComm;
 using veltrane::test::settle;
 using veltrane::test::waitFor;
 
@@ -26,13 +26,13 @@ QByteArray record(char first) {
 
 // Collects what each PortEvent handler reads, as the dispatcher would.
 struct Reader {
-    FakeComm& comm;
+    MemoryComm& comm;
     QList<QByteArray> reads;
     QList<int> codes;
-    explicit Reader(FakeComm& c) : comm(c) {
-        QObject::connect(&comm, &FakeComm::PortEvent, &comm, [this] {
+    explicit Reader(MemoryComm& c) : comm(c) {
+        QObject::connect(&comm, &MemoryComm::PortEvent, &comm, [this] {
             codes << comm.eventcode();
-            if (comm.eventcode() == FakeComm::kEvReceive)
+            if (comm.eventcode() == MemoryComm::kEvReceive)
                 reads << comm.input().bytes;
         });
     }
@@ -46,13 +46,13 @@ protected:
         comm.setOncommreceivethreshold(n);
         comm.setInputmode(InputMode::Binary);
     }
-    FakeComm comm;
+    MemoryComm comm;
 };
 
 } // namespace
 
 TEST(SerialControlSettings, StartsWithTheControlsDesignSettings) {
-    FakeComm comm;
+    MemoryComm comm;
     EXPECT_EQ(comm.settings(), "57600, N, 8, 1");
     EXPECT_EQ(comm.commport(), 1);
     EXPECT_EQ(comm.handshaking(), 0);
@@ -69,7 +69,7 @@ TEST(SerialControlSettings, StartsWithTheControlsDesignSettings) {
 }
 
 TEST(SerialControlSettings, OpensWithTheParsedSettingsAndRefusesChangesWhileOpen) {
-    FakeComm comm;
+    MemoryComm comm;
     EXPECT_TRUE(comm.setCommport(3));
     comm.setBuffersize(2048);
     EXPECT_TRUE(comm.setSettings("57600,N,8,1"));
@@ -86,7 +86,7 @@ TEST(SerialControlSettings, OpensWithTheParsedSettingsAndRefusesChangesWhileOpen
 }
 
 TEST(SerialControlSettings, RefusesPortNumbersOutsideOneToEightAndBadSettings) {
-    FakeComm comm;
+    MemoryComm comm;
     EXPECT_FALSE(comm.setCommport(0));
     EXPECT_FALSE(comm.setCommport(9));
     EXPECT_FALSE(comm.setSettings("fast"));
@@ -94,7 +94,7 @@ TEST(SerialControlSettings, RefusesPortNumbersOutsideOneToEightAndBadSettings) {
 }
 
 TEST(SerialControlSettings, AFailedOpenIsReportedAsAValueAndLeavesThePortClosed) {
-    FakeComm comm;
+    MemoryComm comm;
     comm.refuseOpen = {OpenFailure::NotFound, "/dev/ttyUSB7", "No such file or directory"};
     const auto result = comm.setIsopen(true);
     EXPECT_FALSE(result.ok());
@@ -119,7 +119,7 @@ TEST_F(SerialControlTest, TwoRecordsInOneDeliveryGiveTwoEvents) {
 TEST_F(SerialControlTest, RecordsSplitAtEveryPointGiveTheSameEvents) {
     const QByteArray stream = record(0) + record(15) + record(30);
     for (int cut = 1; cut < stream.size(); ++cut) {
-        FakeComm line;
+        MemoryComm line;
         ASSERT_TRUE(line.setIsopen(true).ok());
         line.setInputlength(15);
         line.setOncommreceivethreshold(15);
@@ -243,7 +243,7 @@ TEST_F(SerialControlTest, OutputGoesOutInTheOrderWritten) {
 }
 
 TEST_F(SerialControlTest, ALostDeviceIsReportedOnceAndThePortClosed) {
-    QSignalSpy lost(&comm, &FakeComm::portLost);
+    QSignalSpy lost(&comm, &MemoryComm::portLost);
     for (int i = 0; i < 1000; ++i)
         comm.vanish("Input/output error");
     EXPECT_TRUE(comm.isopen()) << "closing waits for the event loop";

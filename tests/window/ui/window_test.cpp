@@ -2,12 +2,11 @@
 // caption, size limits and start-up state, and the window's own handlers.
 #include "console.h"
 #include "datapanel.h"
-#include "fakecomm.h"
-#include "layout.h"
 #include "picturebox.h"
 #include "veltrane.h"
 #include "wait.h"
 #include "windowprobe.h"
+#include "wirebytes.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -16,17 +15,17 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
 using namespace veltrane;
-using veltrane::test::FakeComm;
 using veltrane::test::waitFor;
 
 namespace {
 
-class WindowTest : public ::testing::Test, protected veltrane::test::FakeWindow {};
+class WindowTest : public ::testing::Test, protected veltrane::test::MemoryWindow {};
 
 } // namespace
 
@@ -41,39 +40,47 @@ TEST_F(WindowTest, IsAFixedSizeWindowWithItsCaption) {
     EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
 }
 
+// The places in twips as the window's description gives them, written here
+// rather than taken from the layout table they check.
 TEST_F(WindowTest, ControlsStandAtTheirPlaces) {
-    using namespace layout;
+    struct Twips {
+        int left, top, width, height;
+    };
     const std::pair<const char*, Twips> places[] = {
-        {"ComboPort", ComboPort},
-        {"FrameControls", FrameControls},
-        {"TextBuffer", TextBuffer},
-        {"CommandIbuffCount", CommandIbuffCount},
-        {"FrameControl", FrameControl},
-        {"FrameMotion", FrameMotion},
-        {"PictureBoard", PictureBoard},
-        {"TextData", TextData},
-        {"LabelTimer", LabelTimer},
-        {"CommandEcodeOn", CommandEcodeOn},
-        {"CommandEcodeOff", CommandEcodeOff},
-        {"CommandReadReg", CommandReadReg},
-        {"CommandWriteReg", CommandWriteReg},
-        {"TextReg", TextReg},
-        {"Label1", Label1},
-        {"TextBuff", TextBuff},
-        {"Label2", Label2},
-        {"CommandSingleScan", CommandSingleScan},
-        {"CheckDetail", CheckDetail},
-        {"CommandScanOn", CommandScanOn},
-        {"CheckTrack", CheckTrack},
-        {"CommandScanOff", CommandScanOff},
-        {"CommandResetBoard", CommandResetBoard},
-        {"TextScaleImmage", TextScaleImmage},
-        {"Label3", Label3},
-        {"CommandFrame", CommandFrame},
-        {"PictureTest", PictureTest},
-        {"CommandScanFrameOn", CommandScanFrameOn},
-        {"CommandScanFrameOff", CommandScanFrameOff},
-        {"LabelNumFrame", LabelNumFrame},
+        {"ComboPort", {5880, 180, 1575, 315}},
+        {"FrameControls", {5880, 600, 3255, 6075}},
+        {"TextBuffer", {7560, 180, 1335, 315}},
+        {"CommandIbuffCount", {8880, 180, 375, 315}},
+        {"FrameControl", {2760, 4380, 2895, 2295}},
+        {"FrameMotion", {120, 4380, 2535, 2295}},
+        {"PictureBoard", {120, 180, 5535, 4125}},
+        {"TextData", {120, 180, 5535, 4095}},
+        {"LabelTimer", {120, 6720, 5535, 315}},
+        {"CommandEcodeOn", {1680, 300, 1455, 495}},
+        {"CommandEcodeOff", {1680, 780, 1455, 495}},
+        {"CommandReadReg", {1680, 1500, 1455, 495}},
+        {"CommandWriteReg", {1680, 1980, 1455, 495}},
+        {"TextReg", {120, 1680, 495, 285}},
+        {"Label1", {720, 1740, 615, 255}},
+        {"TextBuff", {120, 2160, 495, 285}},
+        {"Label2", {720, 2220, 615, 255}},
+        {"CommandSingleScan", {1680, 2700, 1455, 495}},
+        {"CheckDetail", {120, 2880, 1215, 375}},
+        {"CommandScanOn", {1680, 3240, 1455, 495}},
+        {"CheckTrack", {120, 3420, 1335, 375}},
+        {"CommandScanOff", {1680, 3720, 1455, 495}},
+        {"CommandResetBoard", {960, 3900, 615, 315}},
+        {"TextScaleImmage", {240, 3915, 735, 270}},
+        {"Label3", {120, 3960, 135, 195}},
+        {"CommandFrame", {1680, 4440, 1455, 495}},
+        {"PictureTest", {120, 4620, 1020, 1020}},
+        {"CommandScanFrameOn", {1680, 4980, 1455, 495}},
+        {"CommandScanFrameOff", {1680, 5460, 1455, 495}},
+        {"LabelNumFrame", {120, 5700, 975, 255}},
+    };
+    // 15 twips make a pixel at 96 dots per inch.
+    const auto px = [](Twips t) {
+        return QRect(t.left / 15, t.top / 15, t.width / 15, t.height / 15);
     };
     for (const auto& [name, twips] : places) {
         QWidget* w = control(name);
@@ -177,8 +184,10 @@ TEST_F(WindowTest, StartsAsAUserExpects) {
     EXPECT_FALSE(s.ScanContinuous);
     EXPECT_FALSE(s.FramePending);
     EXPECT_EQ(s.FrameCount, 0);
-    EXPECT_EQ(s.NormalBackColor,
-              control<QPushButton>("CommandEcodeOn")->palette().color(QPalette::Button));
+    // Taken while the panel is disabled, yet the normal (active) shade.
+    EXPECT_EQ(s.NormalBackColor, control<QPushButton>("CommandEcodeOn")
+                                     ->palette()
+                                     .color(QPalette::Active, QPalette::Button));
 }
 
 TEST_F(WindowTest, CaptionsAndLimitsOfTheControlPanel) {
@@ -255,6 +264,53 @@ TEST_F(WindowTest, AClickOnTheTimerLineEmptiesIt) {
     EXPECT_EQ(label->text(), "");
 }
 
+TEST_F(WindowTest, OnlyALeftClickOnTheTimerLineEmptiesIt) {
+    auto* label = control<QLabel>("LabelTimer");
+    const QString shown = "Operation Time = 3 ms";
+    label->setText(shown);
+    QTest::mouseClick(label, Qt::RightButton);
+    EXPECT_EQ(label->text(), shown) << "another button";
+    QTest::mouseRelease(label, Qt::LeftButton);
+    EXPECT_EQ(label->text(), shown) << "a release of a press made elsewhere";
+    QTest::mousePress(label, Qt::LeftButton);
+    QTest::mouseRelease(label, Qt::LeftButton, {}, QPoint(label->width() + 20, 5));
+    EXPECT_EQ(label->text(), shown) << "dragged off before the release";
+    QTest::mouseClick(label, Qt::LeftButton);
+    EXPECT_EQ(label->text(), "");
+}
+
+TEST_F(WindowTest, AFailedChoiceShowsOneModalAttentionBox) {
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    comm->refuseOpen = {OpenFailure::NotFound, "/dev/ttyUSB4", "No such file or directory"};
+    auto* combo = control<QComboBox>("ComboPort");
+    combo->setCurrentIndex(4);
+    emit combo->activated(4);
+    ASSERT_TRUE(waitFor([] { return !test::shownMessageBoxes().isEmpty(); }));
+    const QList<QMessageBox*> boxes = test::shownMessageBoxes();
+    ASSERT_EQ(boxes.size(), 1);
+    QMessageBox* box = boxes.first();
+    EXPECT_EQ(box->windowTitle(), "Attention!");
+    EXPECT_EQ(box->text(), "Selected Comm Port Not Available");
+    EXPECT_EQ(box->icon(), QMessageBox::Information);
+    EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);
+    EXPECT_TRUE(box->isModal());
+    EXPECT_TRUE(box->informativeText().contains("/dev/ttyUSB4"));
+    EXPECT_EQ(combo->currentIndex(), -1);
+    box->button(QMessageBox::Ok)->click();
+    ASSERT_TRUE(waitFor([] { return test::shownMessageBoxes().isEmpty(); }));
+    EXPECT_TRUE(combo->isEnabled());
+    EXPECT_TRUE(control("FrameControls")->isEnabled());
+}
+
+TEST_F(WindowTest, ClosingTheWindowTellsTheBoardToStopStreaming) {
+    ASSERT_TRUE(comm->setIsopen(true).ok());
+    window->console().operations().CommandScanOnClick();
+    comm->written.clear();
+    window->close();
+    EXPECT_EQ(comm->written, QByteArray("\x30\x32\x30\x35"));
+}
+
 TEST_F(WindowTest, ADoubleClickOnTheDataPanelEmptiesItButKeepsTheUnfinishedEncoderLine) {
     auto* data = control<DataPanel>("TextData");
     ASSERT_TRUE(comm->setIsopen(true).ok());
@@ -290,7 +346,7 @@ TEST_F(WindowTest, ADoubleClickOnTheGraphLeavesTheDataPanelAlone) {
 TEST(PortList, EachEntryShowsItsDeviceAsATooltip) {
     qputenv("VELTRANE_COMM3", "/dev/ttyUSB9");
     qputenv("VELTRANE_COMM8", "/tmp/board");
-    Veltrane window(std::make_unique<FakeComm>());
+    Veltrane window(std::make_unique<MemoryComm>());
     qunsetenv("VELTRANE_COMM3");
     qunsetenv("VELTRANE_COMM8");
     auto* combo = window.findChild<QComboBox*>("ComboPort");

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "portmap.h"
+#include "serialcontrol.h"
+#include "view.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+namespace veltrane {
+
+inline const QString kPortNotAvailable = QStringLiteral("Selected Comm Port Not Available");
+
+// Choosing Comm1..Comm8 in the port list, setting the line up, and the two
+// buffer diagnostics beside the list.
+class PortSelection : public QObject {
+    Q_OBJECT
+
+public:
+    // The port map as it stands now: the environment and the system's ports
+    // are read afresh for each refresh, once.
+    using CurrentMap = std::function<PortMap()>;
+
+    struct Controls {
+        PortListView& ComboPort;
+        PaneView& FrameControls;
+        TextView& TextBuffer;
+    };
+
+    // The list's entries: "Comm1".."Comm8" with the port numbers 1..8.
+    static constexpr int kPortCount = 8;
+    static QString entryText(int port) { return QStringLiteral("Comm%1").arg(port); }
+
+    PortSelection(SerialControl& NETComm, Controls controls, Notice& notice, CurrentMap currentMap,
+                  QObject* parent = nullptr);
+
+    // Puts each entry's device in its tooltip.
+    void refreshDevices();
+
+    // Runs when the user picks an entry, never when the program changes the
+    // selection, so a failed choice shows its message exactly once.
+    void ComboPortClick();
+    // Closes, sets the line up and opens; the first error ends it and is
+    // given to the caller.
+    OpenResult CommInitialise();
+    void CommandIbuffCountClick();
+    void TextBufferDblClick();
+
+private:
+    void fail(const QString& detail);
+    void onPortLost(const QString& reason);
+
+    SerialControl& comm_;
+    Controls c_;
+    Notice& notice_;
+    CurrentMap currentMap_;
+    QString openDevice_;
+};
+
+} // namespace veltrane

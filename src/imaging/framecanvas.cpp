@@ -1,0 +1,24 @@
+#include "framecanvas.h"
+
+namespace veltrane {
+
+void loadFrame(const FrameBlock& frame, Canvas& frameBits) {
+    if (frameBits.width() != kFrameSide || frameBits.height() != kFrameSide)
+        return;
+    // Row by row through the canvas, so it is written front to back once.
+    for (int row = 0; row < kFrameSide; ++row) {
+        const int sensorRow = row / kFrameZoom;
+        std::uint8_t* out = frameBits.row(row);
+        for (int sensorColumn = 0; sensorColumn < kSensorSide; ++sensorColumn) {
+            const std::uint8_t grey = frame[frameIndex(sensorColumn, sensorRow)] & kGreyMask;
+            for (int k = 0; k < kFrameZoom; ++k) {
+                *out++ = grey;
+                *out++ = grey;
+                *out++ = grey;
+                *out++ = 0;
+            }
+        }
+    }
+}
+
+} // namespace veltrane

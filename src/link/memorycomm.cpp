@@ -1,0 +1,50 @@
+#include "memorycomm.h"
+
+#include <QMetaObject>
+
+#include <utility>
+
+namespace veltrane {
+
+void MemoryComm::feed(const QByteArray& bytes) {
+    if (!isopen() || bytes.isEmpty())
+        return;
+    held_ += bytes;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (isopen())
+                deviceDrain();
+        },
+        Qt::QueuedConnection);
+}
+
+void MemoryComm::holdInDevice(const QByteArray& bytes) {
+    held_ += bytes;
+}
+
+void MemoryComm::arriveNow(const QByteArray& bytes) {
+    if (isopen() && !bytes.isEmpty())
+        handOver(bytes);
+}
+
+void MemoryComm::deviceDrain() {
+    if (!held_.isEmpty())
+        handOver(std::exchange(held_, {}));
+}
+
+void MemoryComm::handOver(const QByteArray& bytes) {
+    if (onReceive)
+        onReceive(bytes);
+    receive(bytes.constData(), bytes.size());
+}
+
+OpenResult MemoryComm::deviceOpen(int port, const LineSettings& line) {
+    if (!refuseOpen.ok())
+        return refuseOpen;
+    ++opens;
+    lastLine = line;
+    return {OpenFailure::None, QStringLiteral("memory:%1").arg(port), {}};
+}
+
+} // namespace veltrane

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "serialcontrol.h"
+
+#include <QString>
+
+namespace veltrane {
+
+// What a user needs to mend a port that would not open or went away, shown
+// beneath the message. `group` is the group that owns the device, when known.
+QString portFailureDetail(int port, const OpenResult& result, const QString& group);
+QString portLostDetail(int port, const QString& device, const QString& reason);
+
+} // namespace veltrane

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "canvas.h"
+#include "canvasimage.h"
+
+#include <QFrame>
+#include <QImage>
+#include <QSize>
+
+namespace veltrane {
+
+// A picture box: a sunken 3-D border two pixels wide around a drawable area
+// of a fixed size, and a persistent image of that size which every paint
+// draws, so whatever was put into it survives repaints and shows whenever the
+// box is shown. The image starts in the box's plain background colour.
+// Child widgets are painted over the image.
+class PictureBox : public QFrame {
+    Q_OBJECT
+
+public:
+    static constexpr int kBorder = 2;
+
+    explicit PictureBox(QSize drawable, QWidget* parent = nullptr);
+
+    QSize drawableSize() const { return image_.size(); }
+    const QImage& image() const { return image_; }
+
+    // Puts the whole canvas into the persistent image and schedules a repaint.
+    // Works while the box is hidden: the picture shows when it is shown.
+    void showCanvas(const Canvas& canvas);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QImage image_;
+};
+
+} // namespace veltrane
