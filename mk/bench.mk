@@ -1,5 +1,7 @@
 # Benchmarks and the soak run, each in a release build of its own directory.
-# Neither belongs to `make test`: figures are measured, never asserted.
+# Neither belongs to `make test`: figures are measured, never asserted. The
+# programs are built as the package builds them (RELEASE_CMAKE_FLAGS, in
+# release.mk).
 #
 #   make bench                    one table of medians beside the line's figures
 #   make soak SOAK_SECONDS=60     try the soak for a minute (an hour each by default)
@@ -14,7 +16,8 @@ SOAK_SECONDS ?= 3600
 .PHONY: bench soak bench-build
 
 bench-build: deps
-	cmake -S . -B $(BENCH_BUILD) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DVELTRANE_TESTS=OFF $(CMAKE_FLAGS)
+	cmake -S . -B $(BENCH_BUILD) -G $(GENERATOR) $(CMAKE_FLAGS) $(RELEASE_CMAKE_FLAGS) \
+	    -DVELTRANE_TESTS=OFF -DVELTRANE_BENCH=ON
 	cmake --build $(BENCH_BUILD) --target benchmarks
 
 bench: bench-build
