@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QVarLengthArray>
 
+#include <algorithm>
 #include <cerrno>
 #include <poll.h>
 #include <unistd.h>
@@ -67,6 +68,10 @@ NETComm::NETComm(Resolver resolve, QObject* parent)
     : SerialControl(parent), resolve_(std::move(resolve)) {
     connect(&port_, &QSerialPort::readyRead, this, &NETComm::onReadyRead);
     connect(&port_, &QSerialPort::errorOccurred, this, &NETComm::onError);
+    // Four of the encoder's 50 ms polls.
+    quietEnd_.setInterval(200);
+    quietEnd_.setSingleShot(true);
+    connect(&quietEnd_, &QTimer::timeout, this, [this] { setQuiet(false); });
 }
 
 NETComm::~NETComm() {
@@ -99,6 +104,7 @@ OpenResult NETComm::deviceOpen(int port, const LineSettings& line) {
 }
 
 void NETComm::deviceClose() {
+    setQuiet(false);
     port_.flush();
     port_.close();
     port_.clearError();
@@ -128,10 +134,35 @@ template <typename Sink> void NETComm::readKernel(Sink sink) {
 }
 
 void NETComm::deviceDrain() {
-    onReadyRead();
+    takeFromQt();
     // Bytes the kernel holds that Qt has not been woken for yet are waiting
     // too.
     readKernel([this](const char* data, qsizetype size) { receive(data, size); });
+    // Someone drains the port and wants no events: until the next drain the
+    // bytes can wait in the kernel.
+    if (oncommreceivethreshold() == 0) {
+        setQuiet(true);
+        quietEnd_.start();
+    }
+}
+
+void NETComm::deviceThresholdChanged() {
+    if (oncommreceivethreshold() > 0)
+        setQuiet(false);
+}
+
+void NETComm::setQuiet(bool quiet) {
+    if (quiet == quiet_)
+        return;
+    quiet_ = quiet;
+    if (quiet) {
+        port_.setReadBufferSize(1);
+        return;
+    }
+    quietEnd_.stop();
+    port_.setReadBufferSize(0);
+    if (port_.isOpen())
+        takeFromQt();
 }
 
 void NETComm::deviceDiscard() {
@@ -142,11 +173,16 @@ void NETComm::deviceDiscard() {
 }
 
 void NETComm::onReadyRead() {
-    const qint64 available = port_.bytesAvailable();
-    if (available <= 0)
-        return;
-    const QByteArray bytes = port_.read(available);
-    receive(bytes.constData(), bytes.size());
+    if (!quiet_)
+        takeFromQt();
+}
+
+void NETComm::takeFromQt() {
+    // A read, even of nothing, also has Qt listen again where a full buffer
+    // (see setQuiet) had stopped it.
+    const QByteArray bytes = port_.read(std::max<qint64>(port_.bytesAvailable(), 1));
+    if (!bytes.isEmpty())
+        receive(bytes.constData(), bytes.size());
 }
 
 void NETComm::onError(QSerialPort::SerialPortError error) {

@@ -3,6 +3,7 @@
 #include "serialcontrol.h"
 
 #include <QSerialPort>
+#include <QTimer>
 
 #include <functional>
 
@@ -27,12 +28,17 @@ protected:
     void deviceWrite(const QByteArray& bytes) override;
     void deviceDrain() override;
     void deviceDiscard() override;
+    void deviceThresholdChanged() override;
 
 private:
     // Reads what the kernel already holds for the port, without waiting,
     // and hands it to `sink` chunk by chunk.
     template <typename Sink> void readKernel(Sink sink);
     void onReadyRead();
+    // Moves what Qt has read into the control.
+    void takeFromQt();
+    // Reading only when asked (a poll drains the port) or as bytes come.
+    void setQuiet(bool quiet);
     void onError(QSerialPort::SerialPortError error);
     // Whether the line has hung up or the device has gone.
     bool lineIsDown() const;
@@ -40,6 +46,15 @@ private:
     Resolver resolve_;
     QString device_;
     QSerialPort port_;
+    // While a poll drains the port and no data event is wanted, Qt keeps at
+    // most one byte and stops listening; the rest waits in the kernel for the
+    // next drain. Without it the process wakes for every few bytes the line
+    // brings (at 57600 baud, hundreds of times a second) to store text that
+    // nobody looks at before the next poll.
+    bool quiet_ = false;
+    // Ends the quiet when no drain came for a while, so that a line that
+    // hangs up is still noticed when nobody polls.
+    QTimer quietEnd_;
 };
 
 } // namespace veltrane

@@ -132,6 +132,9 @@ protected:
     virtual void deviceDrain() = 0;
     // Throws away what the device holds, sent before now.
     virtual void deviceDiscard() = 0;
+    // The receive threshold was set: data events are wanted when it is above
+    // 0. A device may then read as bytes come, and otherwise only when asked.
+    virtual void deviceThresholdChanged() {}
 
     // Called by the device with bytes it received.
     void receive(const char* data, qsizetype size);
