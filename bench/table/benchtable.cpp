@@ -325,7 +325,7 @@ int table(const Options& o) {
     say(QStringLiteral("bench-table: the console's CPU per MB of text, %1 runs of %2 s")
             .arg(o.textRuns)
             .arg(o.textSeconds));
-    const TextCost text = runTextCost(o.textRuns, o.textSeconds);
+    const TextCost textCost = runTextCost(o.textRuns, o.textSeconds);
     say(QStringLiteral("bench-table: memory after %1 s of streaming, %2 runs each")
             .arg(o.memorySeconds)
             .arg(o.memoryRuns));
@@ -434,15 +434,15 @@ int table(const Options& o) {
         {QStringLiteral("Start-up to a shown window (build/veltrane, Xvfb)"),
          medianOf(startup, {}, 1e-3), QStringLiteral("ms"),
          QStringLiteral("no wire figure; %1 starts").arg(startup.size())},
-        {QStringLiteral("CPU per MB of encoder text shown (build/veltrane, Xvfb)"), text.cpuPerMb,
-         QStringLiteral("CPU-s/MB"),
+        {QStringLiteral("CPU per MB of encoder text shown (build/veltrane, Xvfb)"),
+         textCost.cpuPerMb, QStringLiteral("CPU-s/MB"),
          QStringLiteral("%1 runs of %2 s of 34-byte lines at 5760 B/s (%3 MB each); newest line "
                         "on top, none lost, in every run: %4; peak RSS %5 MiB")
              .arg(o.textRuns)
              .arg(o.textSeconds)
              .arg(number(o.textSeconds * kWireBytesPerSecond / 1e6))
-             .arg(text.kept.isEmpty() ? QStringLiteral("n/a") : text.kept)
-             .arg(text.peakMiB.isEmpty() ? QStringLiteral("n/a") : text.peakMiB)},
+             .arg(textCost.kept.isEmpty() ? QStringLiteral("n/a") : textCost.kept)
+             .arg(textCost.peakMiB.isEmpty() ? QStringLiteral("n/a") : textCost.peakMiB)},
         memoryRow(QStringLiteral("encoder lines at full wire speed"), encoderMemory,
                   QStringLiteral("%1 KiB of text").arg(number(receivedKiB))),
         memoryRow(QStringLiteral("continuous scanning, back to back"), scanMemory,
