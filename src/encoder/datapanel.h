@@ -3,6 +3,7 @@
 #include "documentdisposer.h"
 
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QString>
 
 class QMimeData;
@@ -109,7 +110,7 @@ private:
     void settleRange();
 
     DocumentDisposer disposer_;
-    QWidget* cover_ = nullptr;
+    QPointer<QWidget> cover_;
     // Changes were made while the panel could not be seen: the scroll bar's
     // range and the picture are behind the text.
     bool stale_ = false;

@@ -68,7 +68,8 @@ NETComm::NETComm(Resolver resolve, QObject* parent)
     : SerialControl(parent), resolve_(std::move(resolve)) {
     connect(&port_, &QSerialPort::readyRead, this, &NETComm::onReadyRead);
     connect(&port_, &QSerialPort::errorOccurred, this, &NETComm::onError);
-    // Four of the encoder's 50 ms polls.
+    // Four of the encoder's 50 ms polls: 1152 bytes at the wire's speed, well
+    // inside the 4 KiB that a tty holds for its reader.
     quietEnd_.setInterval(200);
     quietEnd_.setSingleShot(true);
     connect(&quietEnd_, &QTimer::timeout, this, [this] { setQuiet(false); });
