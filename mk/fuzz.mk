@@ -23,6 +23,7 @@ FUZZ_TARGETS += linesettings
 FUZZ_TARGETS += bytetext
 FUZZ_TARGETS += keycode
 FUZZ_TARGETS += console
+FUZZ_TARGETS += rfc2217
 
 .PHONY: fuzz fuzz-short fuzz-build
 

@@ -3,13 +3,17 @@
 // wire's 5760 bytes a second (paced:1) or, for the encoder lines, as fast as
 // the pseudo-terminal takes them (paced:0). Each run streams for --seconds=N (default 5) and
 // counts what the board sent whole (its --stats line) against what the
-// console handled, and watches the process's resident memory.
+// console handled, and watches the process's resident memory. Scan Frame On
+// is also run for --frame-seconds=N (default 20) against a board that
+// answers at once, counting the requests on the wire.
 //
 //   stream_bench --seconds=60 --benchmark_filter=BM_EncoderStream/paced:1
 
 #include "boardrun.h"
 #include "commands.h"
 #include "consolerig.h"
+#include "framepeer.h"
+#include "netcomm.h"
 #include "residentmemory.h"
 #include "wire.h"
 
@@ -26,6 +30,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -36,6 +41,8 @@ namespace veltrane::bench {
 namespace {
 
 int gSeconds = 5;
+// Scan Frame On against a board that answers at once runs this long.
+int gFrameSeconds = 20;
 
 // After the board is told to stop, the stream counts as ended once nothing
 // new has been handled for this long.
@@ -111,13 +118,10 @@ struct MemoryWatch {
     }
 };
 
-// The bytes waiting in the serial control, followed without reading the
-// port behind Qt's back at a bad moment: a read of ours between the kernel
-// saying "readable" and Qt's own read would leave Qt an empty read, which it
-// reports as an error. So the control's count (which drains the port) is
-// taken only inside the port's own readyRead, right after Qt has read; each
-// record handled then takes its 15 bytes off that count. The port is found
-// through its read notifier the first time data arrives.
+// The bytes waiting in the serial control, counted (the kernel's share
+// too, without reading it) inside the port's own readyRead, right after Qt
+// has read; each record handled then takes its 15 bytes off that count. The
+// port is found through its read notifier the first time data arrives.
 class BacklogWatch : public QObject {
 public:
     explicit BacklogWatch(SerialControl& comm) : comm_(comm) {
@@ -159,6 +163,15 @@ private:
     int waiting_ = 0;
     int largest_ = 0;
 };
+
+// How often Qt reported a read error on a line that was up, and how often
+// it had to be set reading again.
+void countReadErrors(benchmark::State& state, SerialControl& comm) {
+    if (auto* port = qobject_cast<NETComm*>(&comm)) {
+        state.counters["spurious_errors"] = port->spuriousErrors();
+        state.counters["reader_recoveries"] = port->readerRecoveries();
+    }
+}
 
 // Continuous scanning, records back to back, "Scan Details" checked and the
 // graph shown. Every data event is one record; the bytes waiting behind it
@@ -203,6 +216,7 @@ void BM_ScanStream(benchmark::State& state) {
         waitForQuiet([&] { return handled; });
         memory.report(state);
         state.counters["dropped_bytes"] = double(c.comm().droppedBytes());
+        countReadErrors(state, c.comm());
 
         const std::optional<BoardSent> sent = s.end();
         if (!sent) {
@@ -247,6 +261,7 @@ void BM_FrameStream(benchmark::State& state) {
         // The frame on its way is still taken.
         waitUntil([&] { return !c.console().state().FramePending; }, 2000);
         memory.report(state);
+        countReadErrors(state, c.comm());
         const auto handled = std::uint64_t(c.console().state().FrameCount);
 
         const std::optional<BoardSent> sent = s.end();
@@ -267,6 +282,59 @@ BENCHMARK(BM_FrameStream)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
+
+// Scan Frame On with a board that answers every request at once, so that
+// only the console's 200 ms tick paces the requests. The rate is counted on
+// the wire, by the board: requests after the first over the time from the
+// first to the last.
+void BM_FrameRequests(benchmark::State& state) {
+    for (auto _ : state) {
+        FramePeer board;
+        if (board.device().isEmpty()) {
+            state.SkipWithError("no pseudo-terminal for the board");
+            return;
+        }
+        ConsoleRig c(nullptr, board.device());
+        if (!c.chooseComm1()) {
+            state.SkipWithError("the console did not open the board's line");
+            return;
+        }
+        c.click("CommandScanFrameOn");
+        settle(gFrameSeconds * 1000);
+        c.click("CommandScanFrameOff");
+        // The frame on its way is still taken.
+        waitUntil([&] { return !c.console().state().FramePending; }, 2000);
+        countReadErrors(state, c.comm());
+        const FramePeer::Record wire = board.stop();
+        const auto handled = std::uint64_t(c.console().state().FrameCount);
+
+        const std::size_t n = wire.requests.size();
+        if (n < 2) {
+            state.SkipWithError("fewer than two frame requests came");
+            return;
+        }
+        const double span =
+            std::chrono::duration<double>(wire.requests.back() - wire.requests.front()).count();
+        double shortest = span;
+        double longest = 0;
+        for (std::size_t i = 1; i < n; ++i) {
+            const double gap =
+                std::chrono::duration<double>(wire.requests[i] - wire.requests[i - 1]).count();
+            shortest = std::min(shortest, gap);
+            longest = std::max(longest, gap);
+        }
+        state.counters["requests"] = double(n);
+        state.counters["requests_per_s"] = double(n - 1) / span;
+        state.counters["span_s"] = span;
+        state.counters["gap_min_ms"] = shortest * 1e3;
+        state.counters["gap_max_ms"] = longest * 1e3;
+        state.counters["sent"] = double(wire.replies);
+        state.counters["handled"] = double(handled);
+        state.counters["lost"] = double(wire.replies) - double(handled);
+        state.SetIterationTime(span);
+    }
+}
+BENCHMARK(BM_FrameRequests)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 // The encoder's lines as the panel shows them. Every few milliseconds the
 // lines put in front since the last look are read from the top down; they
@@ -354,6 +422,7 @@ void BM_EncoderStream(benchmark::State& state) {
         // -1 when the panel never filled up.
         state.counters["rss_full_MiB"] = rssFull;
         state.counters["dropped_bytes"] = double(c.comm().droppedBytes());
+        countReadErrors(state, c.comm());
 
         const std::optional<BoardSent> sent = s.end();
         if (!sent) {
@@ -386,6 +455,8 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--seconds=", 10) == 0)
             veltrane::bench::gSeconds = std::max(1, std::atoi(argv[i] + 10));
+        else if (std::strncmp(argv[i], "--frame-seconds=", 16) == 0)
+            veltrane::bench::gFrameSeconds = std::max(1, std::atoi(argv[i] + 16));
         else
             argv[kept++] = argv[i];
     }
@@ -393,5 +464,7 @@ int main(int argc, char** argv) {
 
     return veltrane::bench::runBenchmarks(argc, argv, veltrane::bench::App::Widgets, [] {
         benchmark::AddCustomContext("seconds", std::to_string(veltrane::bench::gSeconds));
+        benchmark::AddCustomContext("frame_seconds",
+                                    std::to_string(veltrane::bench::gFrameSeconds));
     });
 }

@@ -1,5 +1,7 @@
 #include "benchmain.h"
 
+#include "portenvironment.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
@@ -9,6 +11,9 @@
 namespace veltrane::bench {
 
 int runBenchmarks(int argc, char** argv, App app, const std::function<void()>& beforeRun) {
+    // Neither a console built here nor one started from here reaches the
+    // machine's own serial ports.
+    test::mapPorts();
     std::unique_ptr<QCoreApplication> qt;
     if (app == App::Widgets) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

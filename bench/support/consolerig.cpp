@@ -1,5 +1,7 @@
 #include "consolerig.h"
 
+#include "portenvironment.h"
+
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QEventLoop>
@@ -9,10 +11,7 @@
 namespace veltrane::bench {
 
 ConsoleRig::ConsoleRig(std::unique_ptr<SerialControl> comm, const QString& device) {
-    for (int n = 1; n <= 8; ++n)
-        qunsetenv(QStringLiteral("VELTRANE_COMM%1").arg(n).toLatin1().constData());
-    if (!device.isEmpty())
-        qputenv("VELTRANE_COMM1", device.toLocal8Bit());
+    test::mapPorts(device.isEmpty() ? QStringList() : QStringList{device});
     window_ = std::make_unique<Veltrane>(std::move(comm));
     window_->show();
     settle(50);

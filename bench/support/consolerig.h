@@ -17,7 +17,7 @@ namespace veltrane::bench {
 class ConsoleRig {
 public:
     // With no control given the window has the real serial port, and Comm1
-    // maps to `device`.
+    // maps to `device`; the other entries to paths that do not exist.
     explicit ConsoleRig(std::unique_ptr<SerialControl> comm = nullptr, const QString& device = {});
     ~ConsoleRig();
     ConsoleRig(const ConsoleRig&) = delete;

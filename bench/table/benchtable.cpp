@@ -3,7 +3,8 @@
 // --soak, streams for a long time and reports losses and memory.
 //
 //   bench-table [--runs N] [--stream-seconds S] [--memory-runs N]
-//               [--memory-seconds S] [--startup-runs N]
+//               [--memory-seconds S] [--startup-runs N] [--text-runs N]
+//               [--text-seconds S]
 //   bench-table --soak SECONDS
 //
 // Every number comes from a benchmark run now; the only numbers written
@@ -217,12 +218,50 @@ QString ms(double value) {
     return number(value) + QStringLiteral(" ms");
 }
 
+// The console's CPU per MB of encoder text shown, from scripts/bench-peers
+// run on the console alone: the real executable on a private Xvfb, fed
+// 34-byte lines at the wire's speed over a pseudo-terminal.
+struct TextCost {
+    QString cpuPerMb = QStringLiteral("not run");
+    QString peakMiB;
+    QString kept;
+};
+
+TextCost runTextCost(int runs, int seconds) {
+    TextCost cost;
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    const QString build = QCoreApplication::applicationDirPath() + QStringLiteral("/..");
+    p.start(QStringLiteral(VELTRANE_BENCH_PEERS),
+            {build, QStringLiteral("--console-only"), QStringLiteral("--pairs"),
+             QString::number(runs), QStringLiteral("--seconds"), QString::number(seconds)});
+    if (!p.waitForStarted() || !p.waitForFinished(-1)) {
+        say(QStringLiteral("bench-table: bench-peers did not run"));
+        return cost;
+    }
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    std::fputs(qPrintable(out), stderr);
+    static const QRegularExpression summary(
+        QStringLiteral(R"(bench-peers: veltrane cpu_per_mb=(\S+) peak_mib=(\S+) kept=(\S+))"));
+    const QRegularExpressionMatch m = summary.match(out);
+    if (!m.hasMatch()) {
+        cost.cpuPerMb = QStringLiteral("failed: see above");
+        return cost;
+    }
+    cost.cpuPerMb = m.captured(1);
+    cost.peakMiB = m.captured(2);
+    cost.kept = m.captured(3);
+    return cost;
+}
+
 struct Options {
     int runs = 5;
     int streamSeconds = 5;
     int memoryRuns = 3;
     int memorySeconds = 60;
     int startupRuns = 10;
+    int textRuns = 3;
+    int textSeconds = 30;
     int soakSeconds = 0;
 };
 
@@ -234,6 +273,8 @@ std::optional<Options> parseOptions(const QStringList& args) {
         {"--memory-runs", &o.memoryRuns},
         {"--memory-seconds", &o.memorySeconds},
         {"--startup-runs", &o.startupRuns},
+        {"--text-runs", &o.textRuns},
+        {"--text-seconds", &o.textSeconds},
         {"--soak", &o.soakSeconds},
     };
     for (int i = 1; i < args.size(); ++i) {
@@ -257,7 +298,7 @@ QString machine() {
 int table(const Options& o) {
     const QStringList streamArgs{
         QStringLiteral("--seconds=%1").arg(o.streamSeconds),
-        QStringLiteral("--benchmark_filter=BM_(Scan|Frame|Encoder)Stream/paced:1")};
+        QStringLiteral("--benchmark_filter=BM_((Scan|Frame|Encoder)Stream/paced:1|FrameRequests)")};
     auto memoryArgs = [&o](const char* which) {
         return QStringList{QStringLiteral("--seconds=%1").arg(o.memorySeconds),
                            QStringLiteral("--benchmark_filter=^%1/").arg(QLatin1String(which))};
@@ -281,6 +322,10 @@ int table(const Options& o) {
     say(QStringLiteral("bench-table: start-up under a private Xvfb"));
     const QList<Run> startup =
         runBenchmark(QStringLiteral("startup_bench"), {}, o.startupRuns, true);
+    say(QStringLiteral("bench-table: the console's CPU per MB of text, %1 runs of %2 s")
+            .arg(o.textRuns)
+            .arg(o.textSeconds));
+    const TextCost textCost = runTextCost(o.textRuns, o.textSeconds);
     say(QStringLiteral("bench-table: memory after %1 s of streaming, %2 runs each")
             .arg(o.memorySeconds)
             .arg(o.memoryRuns));
@@ -306,6 +351,7 @@ int table(const Options& o) {
 
     const QList<Run> scans = select(streams, QStringLiteral("BM_ScanStream/paced:1"));
     const QList<Run> frames = select(streams, QStringLiteral("BM_FrameStream/paced:1"));
+    const QList<Run> frameRequests = select(streams, QStringLiteral("BM_FrameRequests"));
     const QList<Run> lines = select(streams, QStringLiteral("BM_EncoderStream/paced:1"));
 
     auto lostRow = [&](const QString& what, const QList<Run>& runs) {
@@ -372,12 +418,16 @@ int table(const Options& o) {
         {QStringLiteral("Largest backlog after a record, worst of %1 runs").arg(scans.size()),
          failure(scans).value_or(whole(maxOf(scans, QStringLiteral("backlog_max_bytes")))),
          QStringLiteral("bytes"), QStringLiteral("one record is %1 B").arg(kScanRecordBytes)},
-        {QStringLiteral("Frames per second, Scan Frame On"),
-         medianOf(frames, QStringLiteral("handled_per_s")), QStringLiteral("frames/s"),
-         QStringLiteral("%1/s at one per %2 ms tick; the wire would carry %3/s")
+        {QStringLiteral("Frame requests per second on the wire, Scan Frame On"),
+         // Three decimals: the tick is to hold 5/s within 1 %.
+         failure(frameRequests)
+             .value_or(QString::number(
+                 median(field(frameRequests, QStringLiteral("requests_per_s"))), 'f', 3)),
+         QStringLiteral("frames/s"),
+         QStringLiteral("%1/s at one per %2 ms tick; board answers at once; first to last of %3 s")
              .arg(number(framesPerSecond))
              .arg(kFrameIntervalMs)
-             .arg(number(1000.0 / frameWireMs))},
+             .arg(medianOf(frameRequests, QStringLiteral("span_s")))},
         lostRow(QStringLiteral("frames"), frames),
         {QStringLiteral("Encoder lines shown per second, full wire speed"),
          medianOf(lines, QStringLiteral("handled_per_s")), QStringLiteral("lines/s"),
@@ -389,6 +439,15 @@ int table(const Options& o) {
         {QStringLiteral("Start-up to a shown window (build/veltrane, Xvfb)"),
          medianOf(startup, {}, 1e-3), QStringLiteral("ms"),
          QStringLiteral("no wire figure; %1 starts").arg(startup.size())},
+        {QStringLiteral("CPU per MB of encoder text shown (build/veltrane, Xvfb)"),
+         textCost.cpuPerMb, QStringLiteral("CPU-s/MB"),
+         QStringLiteral("%1 runs of %2 s of 34-byte lines at 5760 B/s (%3 MB each); newest line "
+                        "on top, none lost, in every run: %4; peak RSS %5 MiB")
+             .arg(o.textRuns)
+             .arg(o.textSeconds)
+             .arg(number(o.textSeconds * kWireBytesPerSecond / 1e6))
+             .arg(textCost.kept.isEmpty() ? QStringLiteral("n/a") : textCost.kept)
+             .arg(textCost.peakMiB.isEmpty() ? QStringLiteral("n/a") : textCost.peakMiB)},
         memoryRow(QStringLiteral("encoder lines at full wire speed"), encoderMemory,
                   QStringLiteral("%1 KiB of text").arg(number(receivedKiB))),
         memoryRow(QStringLiteral("continuous scanning, back to back"), scanMemory,
@@ -539,7 +598,7 @@ int main(int argc, char** argv) {
     if (!options) {
         std::fputs("usage: bench-table [--runs N] [--stream-seconds S] [--memory-runs N] "
                    "[--memory-seconds S]\n"
-                   "                   [--startup-runs N]\n"
+                   "                   [--startup-runs N] [--text-runs N] [--text-seconds S]\n"
                    "       bench-table --soak SECONDS\n",
                    stderr);
         return 2;

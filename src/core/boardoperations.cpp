@@ -36,6 +36,10 @@ void BoardOperations::writeOwn(Operation operation, std::uint8_t address, std::u
 void BoardOperations::flushInput() {
     comm_.setInputlength(0);
     (void)comm_.input();
+    // And what is still on its way: a port on another machine asks its
+    // server to purge, so a reply already in flight is not taken for the
+    // next one.
+    comm_.setInputcount(0);
 }
 
 void BoardOperations::armReceive(int length) {

@@ -1,12 +1,12 @@
 #include "netcomm.h"
 
 #include "portmap.h"
+#include "serialline.h"
 
 #include <QFileInfo>
-#include <QVarLengthArray>
 
+#include <algorithm>
 #include <cerrno>
-#include <poll.h>
 #include <unistd.h>
 
 namespace veltrane {
@@ -58,20 +58,42 @@ OpenFailure classify(QSerialPort::SerialPortError error, const QString& device) 
     }
 }
 
+// Recoveries in a row with no byte coming in between after which a line
+// that poll() calls up is taken as lost all the same.
+constexpr int kMaxRecoveriesWithoutData = 100;
+
+// Qt reads at most a chunk at a time; this bounds one drain while the
+// board keeps sending.
+constexpr int kMaxDrainReads = 64;
+
+// In Qt 6.4, setting the read buffer size of an open port turns its reader
+// back on; the caller checks that it did.
+bool askQtToReadAgain(QSerialPort& port) {
+    port.setReadBufferSize(0);
+    return qtIsReading(port);
+}
+
 } // namespace
 
 NETComm::NETComm(QObject* parent)
     : NETComm([](int port) { return PortMap().device(port); }, parent) {}
 
 NETComm::NETComm(Resolver resolve, QObject* parent)
-    : SerialControl(parent), resolve_(std::move(resolve)) {
+    : SerialControl(parent), resolve_(std::move(resolve)), restartReader_(askQtToReadAgain) {
     connect(&port_, &QSerialPort::readyRead, this, &NETComm::onReadyRead);
     connect(&port_, &QSerialPort::errorOccurred, this, &NETComm::onError);
+    connectRemote();
+    // Four of the encoder's 50 ms polls: 1152 bytes at the wire's speed, well
+    // inside the 4 KiB that a tty holds for its reader.
+    pollOnlyEnd_.setInterval(200);
+    pollOnlyEnd_.setSingleShot(true);
+    connect(&pollOnlyEnd_, &QTimer::timeout, this, [this] { setPollOnly(false); });
 }
 
 NETComm::~NETComm() {
     if (port_.isOpen()) {
         // The stop bytes written as the window closes must still go out.
+        quiet_ = true;
         port_.flush();
         port_.close();
     }
@@ -81,6 +103,8 @@ OpenResult NETComm::deviceOpen(int port, const LineSettings& line) {
     const std::optional<QString> device = resolve_(port);
     if (!device)
         return {OpenFailure::NoDevice, {}, QStringLiteral("No serial device for Comm%1").arg(port)};
+    if (isRemoteDevice(*device))
+        return openRemote(*device, line);
 
     device_ = *device;
     port_.setPortName(*device);
@@ -91,96 +115,199 @@ OpenResult NETComm::deviceOpen(int port, const LineSettings& line) {
     port_.setFlowControl(QSerialPort::NoFlowControl);
     port_.setReadBufferSize(0);
     if (!port_.open(QIODevice::ReadWrite)) {
-        const OpenResult failed{classify(port_.error(), *device), *device, port_.errorString()};
+        OpenResult failed{classify(port_.error(), *device), *device, port_.errorString()};
+        if (failed.failure == OpenFailure::PermissionDenied)
+            failed.access = readDeviceAccess(*device);
         port_.clearError();
         return failed;
     }
+    setModemLines();
+    recoveriesWithoutData_ = 0;
     return {OpenFailure::None, *device, {}};
 }
 
+void NETComm::setModemLines() {
+    // Linux raises DTR and RTS as a tty opens. The board wants RTS low. DTR
+    // stays as the system set it: some boards reset when it changes. A
+    // pseudo-terminal has no modem lines, so there the call fails, as
+    // UnsupportedOperationError, and the port works on.
+    if (!port_.setRequestToSend(false))
+        port_.clearError();
+}
+
 void NETComm::deviceClose() {
+    if (remote_.isActive()) {
+        remote_.close();
+        return;
+    }
+    setPollOnly(false);
+    quiet_ = true;
     port_.flush();
     port_.close();
     port_.clearError();
+    quiet_ = false;
 }
 
 void NETComm::deviceWrite(const QByteArray& bytes) {
+    if (remote_.isActive()) {
+        remote_.write(bytes);
+        return;
+    }
     port_.write(bytes);
     // Out now rather than at the next turn of the event loop, so a command
     // is on the wire before its handler returns.
     port_.flush();
 }
 
-template <typename Sink> void NETComm::readKernel(Sink sink) {
-    // The descriptor is non-blocking, so this stops at EAGAIN.
-    const int fd = port_.handle();
-    if (fd < 0)
+void NETComm::deviceDrain() {
+    if (remote_.isActive()) {
+        remote_.drain();
         return;
-    QVarLengthArray<char, 4096> chunk(buffersize());
-    for (;;) {
-        const ssize_t n = ::read(fd, chunk.data(), static_cast<size_t>(chunk.size()));
-        if (n <= 0)
+    }
+    // Reading only when polled, Qt holds at most a byte: let it read all.
+    if (pollOnly_)
+        port_.setReadBufferSize(0);
+    // Bytes the kernel holds that Qt has not been woken for yet are waiting
+    // too; Qt reads them now. Asked only when the kernel holds some: a wait
+    // that finds nothing sets TimeoutError.
+    for (int reads = 0; reads < kMaxDrainReads && kernelInputCount(port_) > 0; ++reads) {
+        if (!port_.waitForReadyRead(0))
             break;
-        sink(chunk.constData(), n);
-        if (n < chunk.size())
-            break;
+    }
+    // Called from a handler of Qt's own readyRead, the wait reads without
+    // announcing it; take what Qt holds either way.
+    takeFromQt();
+    // Someone drains the port and wants no events: until the next drain the
+    // bytes can wait in the kernel instead of waking the console for every
+    // few that the line brings.
+    if (oncommreceivethreshold() == 0) {
+        setPollOnly(true);
+        pollOnlyEnd_.start();
+    } else {
+        setPollOnly(false);
     }
 }
 
-void NETComm::deviceDrain() {
-    onReadyRead();
-    // Bytes the kernel holds that Qt has not been woken for yet are waiting
-    // too.
-    readKernel([this](const char* data, qsizetype size) { receive(data, size); });
+int NETComm::deviceHeld() {
+    if (remote_.isActive()) {
+        remote_.drain();
+        return 0;
+    }
+    return static_cast<int>(port_.bytesAvailable()) + kernelInputCount(port_);
+}
+
+void NETComm::deviceThresholdChanged() {
+    if (oncommreceivethreshold() > 0)
+        setPollOnly(false);
+}
+
+void NETComm::setPollOnly(bool pollOnly) {
+    if (pollOnly) {
+        // Qt keeps at most one byte, then stops listening until asked.
+        pollOnly_ = true;
+        port_.setReadBufferSize(1);
+        return;
+    }
+    if (!pollOnly_)
+        return;
+    pollOnly_ = false;
+    pollOnlyEnd_.stop();
+    port_.setReadBufferSize(0);
+    if (port_.isOpen())
+        takeFromQt();
 }
 
 void NETComm::deviceDiscard() {
-    // clear() empties Qt's buffer and has the kernel flush its own; where
-    // the kernel cannot, what it holds is read and dropped.
-    if (!port_.clear(QSerialPort::Input))
-        readKernel([](const char*, qsizetype) {});
+    if (remote_.isActive()) {
+        remote_.discard();
+        return;
+    }
+    // Qt's buffer, then the kernel's queue (clear() flushes it, and in Qt
+    // 6.4 empties Qt's buffer too).
+    if (const qint64 held = port_.bytesAvailable(); held > 0)
+        port_.skip(held);
+    port_.clear(QSerialPort::Input);
 }
 
 void NETComm::onReadyRead() {
-    const qint64 available = port_.bytesAvailable();
-    if (available <= 0)
+    if (!pollOnly_)
+        takeFromQt();
+}
+
+void NETComm::takeFromQt() {
+    // A read, even of nothing, also has Qt listen again where a full buffer
+    // (see setPollOnly) had stopped it.
+    const QByteArray bytes = port_.read(std::max<qint64>(port_.bytesAvailable(), 1));
+    if (bytes.isEmpty())
         return;
-    const QByteArray bytes = port_.read(available);
+    recoveriesWithoutData_ = 0;
     receive(bytes.constData(), bytes.size());
 }
 
 void NETComm::onError(QSerialPort::SerialPortError error) {
-    if (!port_.isOpen())
+    if (!port_.isOpen() || quiet_)
         return;
-    switch (error) {
-    case QSerialPort::ReadError:
-        // Qt 6.4 reports any read that finds nothing as a read error, with
-        // whatever errno was left behind, also when the bytes it was woken
-        // for were taken by deviceDrain() first. Only a line that has hung
-        // up or gone is lost.
-        if (!lineIsDown()) {
-            port_.clearError();
-            break;
-        }
-        [[fallthrough]];
-    case QSerialPort::ResourceError:
-        // Qt's error text is stale here (it names whatever failed last, often
-        // a modem-line call); say what the user can see instead.
-        lose(QFileInfo::exists(device_) ? QStringLiteral("the line hung up")
-                                        : QStringLiteral("the device was removed"));
-        break;
-    default:
-        // NoError comes with every open; modem-line calls fail on a
-        // pseudo-terminal while the port works. Neither ends the session.
-        break;
+    // NoError comes with every open, TimeoutError from a wait that found
+    // nothing, UnsupportedOperationError from modem-line calls on a
+    // pseudo-terminal: none of them ends the session.
+    if (error != QSerialPort::ReadError && error != QSerialPort::ResourceError)
+        return;
+    // Qt 6.4 reports a read that finds nothing as an error, chosen by
+    // whatever errno was left behind, and its text is as stale. Whether the
+    // line is down, the line itself says.
+    if (const std::optional<QString> down = lineDownReason(probeLine(port_.handle(), device_))) {
+        lose(*down);
+        return;
     }
+    ++spuriousErrors_;
+    port_.clearError();
+    // As a ResourceError, that empty read has also turned Qt's reader off.
+    if (!pollOnly_ && !qtIsReading(port_))
+        recoverReader();
 }
 
-bool NETComm::lineIsDown() const {
-    pollfd line{port_.handle(), POLLIN, 0};
-    if (line.fd < 0 || ::poll(&line, 1, 0) < 0)
-        return true;
-    return (line.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+void NETComm::recoverReader() {
+    if (++recoveriesWithoutData_ > kMaxRecoveriesWithoutData) {
+        lose(QStringLiteral("the port keeps failing to read"));
+        return;
+    }
+    ++recoveries_;
+    if (restartReader_(port_))
+        return;
+    // Closing lowers DTR on most adapters, which resets some boards: only
+    // when Qt will not read again any other way.
+    if (!reopenQuietly())
+        lose(QStringLiteral("the port could not be opened again"));
+}
+
+bool NETComm::reopenQuietly() {
+    quiet_ = true;
+    port_.close();
+    const bool reopened = port_.open(QIODevice::ReadWrite);
+    port_.clearError();
+    quiet_ = false;
+    if (reopened)
+        setModemLines();
+    return reopened;
+}
+
+OpenResult NETComm::openRemote(const QString& url, const LineSettings& line) {
+    const std::optional<RemoteAddress> address = parseRemoteAddress(url);
+    if (!address)
+        return {
+            OpenFailure::BadAddress, url,
+            QStringLiteral("not an address of the form rfc2217://HOST:PORT or tcp://HOST:PORT")};
+    remote_.open(*address, line);
+    OpenResult result{OpenFailure::None, address->url(), {}};
+    result.pending = true;
+    return result;
+}
+
+void NETComm::connectRemote() {
+    connect(&remote_, &RemoteLine::openFinished, this, &NETComm::finishOpen);
+    connect(&remote_, &RemoteLine::received, this,
+            [this](const QByteArray& data) { receive(data.constData(), data.size()); });
+    connect(&remote_, &RemoteLine::lost, this, &NETComm::lose);
 }
 
 } // namespace veltrane

@@ -1,14 +1,20 @@
 #pragma once
 
+#include "remoteline.h"
 #include "serialcontrol.h"
 
 #include <QSerialPort>
+#include <QTimer>
 
 #include <functional>
 
 namespace veltrane {
 
-// The serial control over a real serial device (or a pseudo-terminal).
+// The serial control over a real serial device (or a pseudo-terminal), or
+// over a serial line on another machine when the port's device is a URL
+// (rfc2217://HOST:PORT, tcp://HOST:PORT; see RemoteLine). Such a port opens
+// without blocking: setIsopen(true) reports it pending and openFinished()
+// brings the outcome.
 class NETComm final : public SerialControl {
     Q_OBJECT
 
@@ -21,25 +27,68 @@ public:
     explicit NETComm(Resolver resolve, QObject* parent = nullptr);
     ~NETComm() override;
 
+    // How often Qt reported a read error on a line that was up (in Qt 6.4, a
+    // read that found nothing), and how often that had stopped Qt reading
+    // and it was set reading again.
+    int spuriousErrors() const { return spuriousErrors_; }
+    int readerRecoveries() const { return recoveries_; }
+
+    // How Qt is set reading again: by default it is asked to (see
+    // recoverReader); gives whether Qt reads again. Tests replace it to take
+    // the other way, a quiet reopen.
+    using ReaderRestart = std::function<bool(QSerialPort& port)>;
+    void setReaderRestart(ReaderRestart restart) { restartReader_ = std::move(restart); }
+
 protected:
     OpenResult deviceOpen(int port, const LineSettings& line) override;
     void deviceClose() override;
     void deviceWrite(const QByteArray& bytes) override;
     void deviceDrain() override;
+    int deviceHeld() override;
     void deviceDiscard() override;
+    void deviceThresholdChanged() override;
 
 private:
-    // Reads what the kernel already holds for the port, without waiting,
-    // and hands it to `sink` chunk by chunk.
-    template <typename Sink> void readKernel(Sink sink);
+    // After every open: RTS low, DTR as the system set it.
+    void setModemLines();
     void onReadyRead();
+    // Moves what Qt has read into the control.
+    void takeFromQt();
+    // Reading only when asked (a poll drains the port) or as bytes come.
+    void setPollOnly(bool pollOnly);
     void onError(QSerialPort::SerialPortError error);
-    // Whether the line has hung up or the device has gone.
-    bool lineIsDown() const;
+    // Qt has stopped reading a line that is up: have it read again.
+    void recoverReader();
+    // Closes and opens the same device with the same settings, keeping the
+    // control's buffer; false when it would not open again.
+    bool reopenQuietly();
+
+    // The remote side: a URL as device goes to the remote transport.
+    OpenResult openRemote(const QString& url, const LineSettings& line);
+    void connectRemote();
 
     Resolver resolve_;
+    ReaderRestart restartReader_;
     QString device_;
     QSerialPort port_;
+    RemoteLine remote_;
+    // Set while the port is closed or reopened on purpose: the errors Qt
+    // reports meanwhile are not news.
+    bool quiet_ = false;
+    int spuriousErrors_ = 0;
+    int recoveries_ = 0;
+    // Recoveries since a byte last came: a line that keeps failing to read
+    // with nothing coming is not up, whatever poll() says.
+    int recoveriesWithoutData_ = 0;
+    // While a poll drains the port and no data event is wanted, Qt keeps at
+    // most one byte and stops listening; the rest waits in the kernel for the
+    // next drain. Without it the process wakes for every few bytes the line
+    // brings (at 57600 baud, hundreds of times a second) to store text that
+    // nobody looks at before the next poll.
+    bool pollOnly_ = false;
+    // Ends reading only when polled when no drain came for a while, so that a
+    // line that hangs up is still noticed when nobody polls.
+    QTimer pollOnlyEnd_;
 };
 
 } // namespace veltrane

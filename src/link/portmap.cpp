@@ -1,5 +1,7 @@
 #include "portmap.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QSerialPortInfo>
 #include <QtGlobal>
 
@@ -9,34 +11,64 @@ namespace veltrane {
 
 namespace {
 
-QStringList systemPortPaths() {
-    QStringList paths;
-    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
-        paths << info.systemLocation();
-    return paths;
+// Two paths name the same device when they lead to the same file: a link
+// such as /dev/serial/by-id/... and the node it points at.
+QString identity(const QString& path) {
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(QFileInfo(path).absoluteFilePath()) : canonical;
 }
 
 } // namespace
 
+QStringList PortMap::systemPorts() {
+    QStringList paths;
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
+        paths << info.systemLocation();
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
 PortMap::PortMap()
     : PortMap(
           [](const QString& name) { return qEnvironmentVariable(name.toLocal8Bit().constData()); },
-          systemPortPaths()) {}
+          PortList(&PortMap::systemPorts)) {}
 
 PortMap::PortMap(EnvLookup env, QStringList systemPorts)
-    : env_(std::move(env)), systemPorts_(std::move(systemPorts)) {
-    std::sort(systemPorts_.begin(), systemPorts_.end());
+    : PortMap(std::move(env), [list = std::move(systemPorts)] { return list; }) {}
+
+PortMap::PortMap(EnvLookup env, PortList systemPorts) {
+    QStringList named; // identities of the devices the environment names
+    bool anyLeft = false;
+    for (int n = 1; n <= kEntries; ++n) {
+        const QString device = env(QStringLiteral("VELTRANE_COMM%1").arg(n)).trimmed();
+        if (device.isEmpty()) {
+            anyLeft = true;
+            continue;
+        }
+        devices_[static_cast<std::size_t>(n - 1)] = device;
+        named << identity(device);
+    }
+    if (!anyLeft)
+        return;
+
+    QStringList ports = systemPorts();
+    std::sort(ports.begin(), ports.end());
+    ports.erase(std::remove_if(ports.begin(), ports.end(),
+                               [&](const QString& port) { return named.contains(identity(port)); }),
+                ports.end());
+    auto next = ports.cbegin();
+    for (std::optional<QString>& entry : devices_) {
+        if (next == ports.cend())
+            break;
+        if (!entry)
+            entry = *next++;
+    }
 }
 
 std::optional<QString> PortMap::device(int port) const {
-    if (port < 1 || port > 8)
+    if (port < 1 || port > kEntries)
         return std::nullopt;
-    const QString fromEnv = env_(QStringLiteral("VELTRANE_COMM%1").arg(port)).trimmed();
-    if (!fromEnv.isEmpty())
-        return fromEnv;
-    if (port <= systemPorts_.size())
-        return systemPorts_.at(port - 1);
-    return std::nullopt;
+    return devices_[static_cast<std::size_t>(port - 1)];
 }
 
 } // namespace veltrane

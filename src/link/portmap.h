@@ -3,29 +3,41 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <functional>
 #include <optional>
 
 namespace veltrane {
 
-// Comm1 to Comm8 map to devices: the environment variable VELTRANE_COMM<N>
-// (a device path) when it is set, otherwise the N-th serial port the system
-// reports, in the order of their device paths.
+// Comm1 to Comm8 map to devices. An entry the environment names with
+// VELTRANE_COMM<N> (a device path) is that device; the entries it does not
+// name take the serial ports the system reports, in the order of their
+// device paths, Comm1 first. A port the environment already names is not
+// given to a second entry. So naming one entry hides none of the system's
+// ports: with VELTRANE_COMM1 set, the system's first port is Comm2.
 class PortMap {
 public:
     using EnvLookup = std::function<QString(const QString& name)>;
+    using PortList = std::function<QStringList()>;
 
-    // The system's ports, and the environment as the process sees it.
+    static constexpr int kEntries = 8;
+
+    // The environment as the process sees it, and the system's ports.
     PortMap();
-    // Given lookups, for tests and for callers that already listed the ports.
+    // Given lookups, for tests and for callers that already listed the
+    // ports. The list is asked for only when some entry is left to it.
+    PortMap(EnvLookup env, PortList systemPorts);
     PortMap(EnvLookup env, QStringList systemPorts);
 
     // The device of CommN, or nothing when N is out of 1..8 or maps to no device.
     std::optional<QString> device(int port) const;
 
+    // The serial ports the system reports, by device path. Listing them opens
+    // no port for use (Qt may look at a UART's type).
+    static QStringList systemPorts();
+
 private:
-    EnvLookup env_;
-    QStringList systemPorts_; // sorted by device path
+    std::array<std::optional<QString>, kEntries> devices_;
 };
 
 } // namespace veltrane

@@ -167,6 +167,8 @@ void Veltrane::createControls() {
 
     PictureBoard = pictureBox(this, "PictureBoard", layout::PictureBoard);
     PictureBoard->hide();
+    // While the graph is shown it covers the panel, which then paints nothing.
+    TextData->setCoveredBy(PictureBoard);
     LabelXY = place(new QLabel(QStringLiteral("X = 000000   Y = 000000"), PictureBoard), "LabelXY",
                     layout::LabelXY);
     // Its place is measured from the drawable area, inside the border.

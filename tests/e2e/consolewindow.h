@@ -7,6 +7,7 @@
 #include "console.h"
 #include "datapanel.h"
 #include "picturebox.h"
+#include "portenvironment.h"
 #include "veltrane.h"
 #include "wait.h"
 #include "windowprobe.h"
@@ -27,13 +28,10 @@ namespace veltrane::test {
 
 class ConsoleWindow : public WindowProbe {
 public:
-    // Comm<N> is mapped to each given device, in order, from Comm1.
+    // Comm<N> is mapped to each given device, in order, from Comm1; the
+    // other entries to paths that do not exist.
     explicit ConsoleWindow(const QStringList& devices = {}) {
-        for (int n = 1; n <= 8; ++n)
-            qunsetenv(QStringLiteral("VELTRANE_COMM%1").arg(n).toLatin1().constData());
-        for (int i = 0; i < devices.size(); ++i)
-            qputenv(QStringLiteral("VELTRANE_COMM%1").arg(i + 1).toLatin1().constData(),
-                    devices[i].toLocal8Bit());
+        mapPorts(devices);
         window = std::make_unique<Veltrane>();
         window->show();
         window->activateWindow();

@@ -6,6 +6,7 @@
 #include "boardsim.h"
 #include "consolewindow.h"
 #include "netcomm.h"
+#include "portmessages.h"
 #include "ptypeer.h"
 #include "wirebytes.h"
 
@@ -129,6 +130,13 @@ TEST(Faults, ADeviceTheUserMayNotOpenSaysHowToGetPermission) {
         NETComm comm([&](int) { return std::optional<QString>(QString::fromLocal8Bit(device)); });
         const OpenResult result = comm.setIsopen(true);
         EXPECT_EQ(result.failure, OpenFailure::PermissionDenied) << result.reason.toStdString();
+        // A pseudo-terminal of root's, mode 0620: only root may open it, and
+        // the advice must not be to become root.
+        ASSERT_TRUE(result.access.has_value());
+        EXPECT_EQ(adviseAccess(*result.access).remedy, AccessRemedy::OwnerOnly);
+        const QString detail = portFailureDetail(1, result, {});
+        EXPECT_TRUE(detail.contains("Only its owner, root, may open it")) << detail.toStdString();
+        EXPECT_FALSE(detail.contains("-aG")) << detail.toStdString();
         return;
     }
     if (::geteuid() != 0)

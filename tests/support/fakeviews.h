@@ -197,7 +197,7 @@ struct CoreRig {
     Console console{comm, w.controls()};
     PortSelection ports{comm, PortSelection::Controls{w.ComboPort, w.FrameControls, w.TextBuffer},
                         w.notice,
-                        [] { return PortMap([](const QString&) { return QString(); }, {}); }};
+                        [] { return PortMap([](const QString&) { return QString(); }, QStringList()); }};
 
     explicit CoreRig(bool open = true) {
         console.Load();

@@ -77,11 +77,35 @@ QByteArray PtyPeer::readFor(int ms) {
     return got;
 }
 
+QByteArray PtyPeer::takeAtConsoleEnd() {
+    QByteArray out;
+    if (slave_ < 0)
+        return out;
+    const int flags = ::fcntl(slave_, F_GETFL);
+    ::fcntl(slave_, F_SETFL, flags | O_NONBLOCK);
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = ::read(slave_, buf, sizeof buf);
+        if (n <= 0)
+            break;
+        out.append(buf, n);
+    }
+    ::fcntl(slave_, F_SETFL, flags);
+    return out;
+}
+
 void PtyPeer::hangUp() {
     if (master_ >= 0) {
         ::close(master_);
         master_ = -1;
     }
+}
+
+termios PtyPeer::lineSettings() const {
+    termios t{};
+    if (slave_ >= 0)
+        ::tcgetattr(slave_, &t);
+    return t;
 }
 
 } // namespace veltrane::test

@@ -1,3 +1,5 @@
+#include "portenvironment.h"
+
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -5,6 +7,9 @@
 // port's notifiers work as they do in the console. The platform comes from
 // QT_QPA_PLATFORM, which the test registration sets (offscreen or xcb).
 int main(int argc, char** argv) {
+    // No console a test builds, nor one it starts, can reach the machine's
+    // own serial ports; a test maps the entries it uses to its own devices.
+    veltrane::test::mapPorts();
     QApplication app(argc, argv);
     QApplication::setStyle(QStringLiteral("Fusion"));
     ::testing::InitGoogleTest(&argc, argv);

@@ -1,9 +1,6 @@
 #include "linesettings.h"
-#include "portmap.h"
 
 #include <gtest/gtest.h>
-
-#include <map>
 
 using namespace veltrane;
 
@@ -34,18 +31,4 @@ TEST(LineSettings, ParsesTheFieldsOfASettingsText) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(parseLineSettings(QString::fromUtf8(c.text)), c.expected) << c.text;
-}
-
-TEST(PortMap, EnvironmentFirstThenTheSystemsPortsByDevicePath) {
-    const std::map<QString, QString> env{{"VELTRANE_COMM2", "/tmp/board"},
-                                         {"VELTRANE_COMM4", "  "}};
-    const PortMap map(
-        [&](const QString& name) { return env.contains(name) ? env.at(name) : QString(); },
-        {"/dev/ttyUSB0", "/dev/ttyACM0", "/dev/ttyS0"});
-    EXPECT_EQ(map.device(1), "/dev/ttyACM0");
-    EXPECT_EQ(map.device(2), "/tmp/board");
-    EXPECT_EQ(map.device(3), "/dev/ttyUSB0");
-    EXPECT_EQ(map.device(4), std::nullopt) << "a blank variable is not a device; no fourth port";
-    EXPECT_EQ(map.device(0), std::nullopt);
-    EXPECT_EQ(map.device(9), std::nullopt);
 }

@@ -4,8 +4,13 @@
 #include "ptypeer.h"
 #include "wait.h"
 
+#include <QSerialPort>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <functional>
+#include <string>
 
 #include <unistd.h>
 
@@ -87,6 +92,18 @@ TEST_F(NetCommOverPty, TextModeKeepsBytesFrom0x80To0xFF) {
         EXPECT_EQ(text.at(i).unicode(), 0x80 + i);
 }
 
+// The kernel's share is counted without being read: the count leaves it
+// where it is, and a read takes it all.
+TEST_F(NetCommOverPty, InputcountCountsWhatTheKernelHoldsWithoutTakingIt) {
+    open();
+    peer.write("abc");
+    ::usleep(20000); // in the kernel, no event loop turn yet
+    EXPECT_EQ(comm.inputcount(), 3);
+    EXPECT_EQ(comm.inputcount(), 3);
+    EXPECT_EQ(comm.input().bytes, "abc");
+    EXPECT_EQ(comm.inputcount(), 0);
+}
+
 TEST_F(NetCommOverPty, InputcountCountsWaitingBytesAndZeroDiscardsThem) {
     open();
     peer.write("hello");
@@ -115,6 +132,26 @@ TEST_F(NetCommOverPty, AFlushRightAfterArrivalLeavesNothingForTheNextReply) {
     EXPECT_EQ(reads.first(), "\x2a");
 }
 
+// The same, with the bytes split between the control's buffer, Qt's and the
+// kernel's: a discard leaves none of them for the next reply.
+TEST_F(NetCommOverPty, DiscardingDropsWhatTheControlQtAndTheKernelHold) {
+    open();
+    peer.write("in the control");
+    waitUntilWaiting(14);
+    settle(30); // delivered into the control's buffer
+    peer.write("in the kernel");
+    ::usleep(20000);
+    ASSERT_EQ(comm.inputcount(), 27);
+    comm.setInputcount(0);
+    EXPECT_EQ(comm.inputcount(), 0);
+    armFor(1);
+    QList<QByteArray> reads;
+    QObject::connect(&comm, &NETComm::PortEvent, &comm, [&] { reads << comm.input().bytes; });
+    peer.write("\x2a");
+    ASSERT_TRUE(waitFor([&] { return !reads.isEmpty(); }));
+    EXPECT_EQ(reads.first(), "\x2a");
+}
+
 TEST_F(NetCommOverPty, OpeningDiscardsWhatWasSentBefore) {
     peer.write("from before");
     ::usleep(20000);
@@ -134,6 +171,29 @@ TEST_F(NetCommOverPty, AClosedPortGivesNothingAndDoesNotFail) {
     comm.setInputcount(0);
     comm.setOutput("x");
     EXPECT_TRUE(peer.readFor(50).isEmpty());
+}
+
+// RTS is set low after every open. A pseudo-terminal has no modem lines, so
+// there that call fails; the port works on and nothing is lost.
+TEST_F(NetCommOverPty, AModemLineCallThatFailsOnAPtyEndsNothing) {
+    QSignalSpy lost(&comm, &NETComm::portLost);
+    for (int round = 0; round < 2; ++round) {
+        open();
+        EXPECT_FALSE(comm.rtsenable());
+        comm.setOutput("q");
+        EXPECT_EQ(peer.readExactly(1), "q");
+        armFor(1);
+        QList<QByteArray> reads;
+        const auto connection = QObject::connect(&comm, &NETComm::PortEvent, &comm,
+                                                 [&] { reads << comm.input().bytes; });
+        peer.write("a");
+        ASSERT_TRUE(waitFor([&] { return !reads.isEmpty(); }));
+        EXPECT_EQ(reads.first(), "a");
+        QObject::disconnect(connection);
+        comm.setIsopen(false);
+    }
+    EXPECT_TRUE(lost.isEmpty());
+    EXPECT_EQ(comm.readerRecoveries(), 0);
 }
 
 TEST_F(NetCommOverPty, ReopeningAfterCloseWorks) {
@@ -179,9 +239,9 @@ TEST_F(NetCommOverPty, ADeviceHeldByAnotherPortIsBusy) {
     EXPECT_TRUE(comm.isopen());
 }
 
-// Counting what waits reads the kernel's share behind Qt's back; a
-// notification Qt had already been given must then not look like a lost line.
-TEST_F(NetCommOverPty, CountingWhileBytesStreamInNeverLosesTheLine) {
+// Counting and flushing while bytes stream in: a flush can take bytes Qt
+// was already woken for, and its empty read must not look like a lost line.
+TEST_F(NetCommOverPty, CountingAndFlushingWhileBytesStreamInNeverLosesTheLine) {
     open();
     QSignalSpy lost(&comm, &NETComm::portLost);
     qint64 counted = 0;
@@ -211,4 +271,162 @@ TEST_F(NetCommOverPty, CountingWhileBytesStreamInNeverLosesTheLine) {
     peer.write("ok");
     ASSERT_TRUE(waitFor([&] { return !reads.isEmpty(); }));
     EXPECT_EQ(reads.first(), "ok");
+}
+
+// Qt 6.4 reports a read that finds nothing as an error chosen by whatever
+// errno the thread left behind: EAGAIN, EIO or EBADF give a ResourceError,
+// and Qt stops reading; anything else a ReadError. Such a read happens when
+// the bytes Qt was woken for are gone by the time it reads: taken by another
+// reader of the device, or by the console's own flush or read in a handler
+// that ran earlier in the same turn of the event loop (queued calls come
+// before the port's wake-up within a turn). The line is up all along, and
+// must stay open and reading.
+class ReadThatFindsNothing : public NetCommOverPty {
+protected:
+    // Bytes arrive; a queued handler takes them from the kernel's queue
+    // before Qt, woken in the same turn, reads; it leaves `leftErrno`, as
+    // the last call that failed before Qt's read would.
+    void provoke(const std::function<void()>& take, int leftErrno) {
+        peer.write("gone");
+        ::usleep(20000); // in the kernel, no event loop turn yet
+        QMetaObject::invokeMethod(
+            &comm,
+            [take, leftErrno] {
+                take();
+                errno = leftErrno;
+            },
+            Qt::QueuedConnection);
+        QCoreApplication::processEvents();
+    }
+    // A reply still raises its event, and what the console writes goes out.
+    void expectReading() {
+        armFor(2);
+        QList<QByteArray> reads;
+        const auto connection = QObject::connect(&comm, &NETComm::PortEvent, &comm,
+                                                 [&] { reads << comm.input().bytes; });
+        peer.write("ok");
+        EXPECT_TRUE(waitFor([&] { return !reads.isEmpty(); }, 2000)) << "Qt no longer reads";
+        EXPECT_EQ(reads.value(0), "ok");
+        QObject::disconnect(connection);
+        comm.setOutput("w");
+        EXPECT_EQ(peer.readExactly(1), "w");
+    }
+};
+
+TEST_F(ReadThatFindsNothing, LeavesTheLineOpenAndReading) {
+    struct Taker {
+        const char* name;
+        std::function<void()> take;
+    };
+    const Taker takers[] = {
+        {"another reader of the device", [this] { peer.takeAtConsoleEnd(); }},
+        {"the console's flush", [this] { comm.setInputcount(0); }},
+        {"the console's read of all that waits",
+         [this] {
+             comm.setInputlength(0);
+             comm.input();
+         }},
+    };
+    struct Leftover {
+        const char* name;
+        int error;
+        bool stopsQt; // Qt takes it for a ResourceError
+    };
+    const Leftover leftovers[] = {
+        {"EAGAIN, as a read that found nothing leaves it", EAGAIN, true},
+        {"EIO", EIO, true},
+        {"ENOTTY, as a modem-line call on a pseudo-terminal leaves it", ENOTTY, false},
+    };
+    open();
+    QSignalSpy lost(&comm, &NETComm::portLost);
+    for (const Taker& taker : takers) {
+        for (const Leftover& leftover : leftovers) {
+            SCOPED_TRACE(std::string(taker.name) + ", errno " + leftover.name);
+            const int errors = comm.spuriousErrors();
+            const int recoveries = comm.readerRecoveries();
+            provoke(taker.take, leftover.error);
+            EXPECT_EQ(comm.spuriousErrors(), errors + 1) << "no empty read; the case shows nothing";
+            EXPECT_EQ(comm.readerRecoveries(), recoveries + (leftover.stopsQt ? 1 : 0));
+            expectReading();
+            EXPECT_TRUE(comm.isopen());
+        }
+    }
+    settle(50);
+    EXPECT_TRUE(lost.isEmpty()) << lost.value(0).value(0).toString().toStdString();
+}
+
+// Where Qt cannot be asked to read again, the port is closed and opened
+// again: same device, same settings, the control's buffer kept.
+TEST_F(ReadThatFindsNothing, OtherwiseThePortIsReopenedKeepingTheControlsBuffer) {
+    int asked = 0;
+    comm.setReaderRestart([&](QSerialPort&) {
+        ++asked;
+        return false;
+    });
+    open();
+    QSignalSpy lost(&comm, &NETComm::portLost);
+    peer.write("kept");
+    waitUntilWaiting(4);
+    settle(30); // in the control's buffer now
+    provoke([this] { peer.takeAtConsoleEnd(); }, EAGAIN);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(comm.readerRecoveries(), 1);
+    EXPECT_TRUE(comm.isopen());
+    EXPECT_EQ(comm.settings(), "57600,N,8,1");
+    comm.setInputlength(4);
+    EXPECT_EQ(comm.input().bytes, "kept");
+    expectReading();
+    EXPECT_TRUE(lost.isEmpty());
+}
+
+// In the encoder's mode nobody wants data events: a poll counts and reads
+// every 50 ms, and between polls the bytes wait in the kernel rather than
+// waking the console for each few. Everything still arrives, in order; a
+// reply armed for afterwards raises its event; a hang-up is still reported.
+TEST_F(NetCommOverPty, PollingWithoutEventsReadsEverythingAndStillHearsTheLine) {
+    open();
+    comm.setInputmode(InputMode::Text);
+    comm.setInputlength(0);
+    comm.setOncommreceivethreshold(0);
+    QSignalSpy events(&comm, &NETComm::PortEvent);
+
+    QByteArray sent;
+    QByteArray read;
+    for (int chunk = 0; chunk < 60; ++chunk) {
+        const QByteArray bytes = QByteArray::number(chunk).rightJustified(4, '0') + "\r\n";
+        peer.write(bytes);
+        sent += bytes;
+        settle(5);
+        if (chunk % 8 == 7 && comm.inputcount() > 0)
+            read += comm.input().bytes;
+    }
+    ASSERT_TRUE(waitFor([&] {
+        if (comm.inputcount() > 0)
+            read += comm.input().bytes;
+        return read.size() >= sent.size();
+    }));
+    EXPECT_EQ(read, sent);
+    EXPECT_TRUE(events.isEmpty());
+
+    // Arming for a reply right after a poll: the reply raises its event.
+    armFor(2);
+    QList<QByteArray> replies;
+    QObject::connect(&comm, &NETComm::PortEvent, &comm, [&] { replies << comm.input().bytes; });
+    peer.write("ok");
+    ASSERT_TRUE(waitFor([&] { return !replies.isEmpty(); }, 1000));
+    EXPECT_EQ(replies.first(), "ok");
+
+    // Polling again, then the board hangs up between two polls.
+    comm.setInputmode(InputMode::Text);
+    comm.setInputlength(0);
+    comm.setOncommreceivethreshold(0);
+    peer.write("x");
+    settle(20);
+    EXPECT_EQ(comm.input().bytes, "x");
+    QSignalSpy lost(&comm, &NETComm::portLost);
+    peer.write("yz");
+    settle(20);
+    peer.hangUp();
+    EXPECT_TRUE(waitFor([&] { return !lost.isEmpty(); }, 2000));
+    EXPECT_FALSE(comm.isopen());
 }

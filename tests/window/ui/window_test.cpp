@@ -3,6 +3,7 @@
 #include "console.h"
 #include "datapanel.h"
 #include "picturebox.h"
+#include "portenvironment.h"
 #include "veltrane.h"
 #include "wait.h"
 #include "windowprobe.h"
@@ -344,11 +345,10 @@ TEST_F(WindowTest, ADoubleClickOnTheGraphLeavesTheDataPanelAlone) {
 }
 
 TEST(PortList, EachEntryShowsItsDeviceAsATooltip) {
-    qputenv("VELTRANE_COMM3", "/dev/ttyUSB9");
-    qputenv("VELTRANE_COMM8", "/tmp/board");
+    veltrane::test::mapPort(3, "/dev/ttyUSB9");
+    veltrane::test::mapPort(8, "/tmp/board");
     Veltrane window(std::make_unique<MemoryComm>());
-    qunsetenv("VELTRANE_COMM3");
-    qunsetenv("VELTRANE_COMM8");
+    veltrane::test::mapPorts();
     auto* combo = window.findChild<QComboBox*>("ComboPort");
     EXPECT_EQ(combo->itemData(2, Qt::ToolTipRole).toString(), "/dev/ttyUSB9");
     EXPECT_EQ(combo->itemData(7, Qt::ToolTipRole).toString(), "/tmp/board");
