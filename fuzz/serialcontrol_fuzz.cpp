@@ -1,12 +1,15 @@
 // The serial control's receive side and its events under a script of
 // operations: bytes arriving in chunks (through the device or straight in),
 // the read length, the receive threshold and input mode changing, reads,
-// counts, discards, opening, closing and losing the port, and event handlers
-// that take what they like. Everything the control gives back is checked
-// against a plain model of the bytes it holds: a read gives at most
-// inputlength bytes, the oldest first, exactly as they came; only the bound
-// drops bytes, and it counts them; a data event comes only when the threshold
-// is met and always comes when it is; a lost port is reported once.
+// counts, discards, opening (at once, or later as a port on another machine
+// opens), closing and losing the port, and event handlers that take what
+// they like. Everything the control gives back is checked against a plain
+// model of the bytes it holds: a read gives at most inputlength bytes, the
+// oldest first, exactly as they came; only the bound drops bytes, and it
+// counts them; a data event comes only when the threshold is met and always
+// comes when it is; a lost port is reported once; an open that goes on
+// receives nothing and brings its outcome once, or never when it was
+// cancelled.
 //
 // Input: operations, each with its arguments (numbers from the end of the
 // input, received bytes from its front).
@@ -32,6 +35,7 @@ namespace {
 // yet, after its bound has dropped what did not fit.
 struct Model {
     bool open = false;
+    bool pending = false; // opening, neither open nor closed
     bool losing = false;
     int bound = 32000;
     int inputlength = 0;
@@ -56,6 +60,7 @@ struct Model {
 
     void closed() {
         open = false;
+        pending = false;
         losing = false;
         waiting.clear();
     }
@@ -96,6 +101,13 @@ public:
         };
         QObject::connect(&comm_, &SerialControl::PortEvent, [this] { onEvent(); });
         QObject::connect(&comm_, &SerialControl::portLost, [this] { onLost(); });
+        QObject::connect(&comm_, &SerialControl::openFinished, [this](const OpenResult& result) {
+            ++outcomes_;
+            lastOutcomeOk_ = result.ok();
+            FUZZ_CHECK(!result.pending, "the outcome of an open is still pending");
+            FUZZ_CHECK(comm_.isopen() == result.ok(), "an open finished %s, but the port is %s",
+                       result.ok() ? "well" : "badly", comm_.isopen() ? "open" : "closed");
+        });
     }
 
     void play() {
@@ -119,6 +131,7 @@ private:
         kDiscard,
         kSetCountNonZero,
         kOpen,
+        kFinishOpen,
         kClose,
         kBound,
         kVanish,
@@ -169,11 +182,37 @@ private:
             comm_.setInputcount(in_.ConsumeIntegralInRange(1, 256));
             break;
         case kOpen: {
+            comm_.openLater = in_.ConsumeBool();
             const OpenResult result = comm_.setIsopen(true);
             FUZZ_CHECK(result.ok(), "opening the in-memory device failed");
-            if (!model_.open) {
+            if (model_.open)
+                break;
+            // Asked again while an open goes on, it still goes on.
+            const bool goesOn = model_.pending || comm_.openLater;
+            FUZZ_CHECK(result.pending == goesOn, "an open %s pending, expected %s",
+                       result.pending ? "is" : "is not", goesOn ? "pending" : "not");
+            if (!goesOn) {
                 model_.closed();
                 model_.open = true;
+            }
+            model_.pending = goesOn;
+            break;
+        }
+        case kFinishOpen: {
+            // The outcome of an open that went on: it comes once, and never
+            // for one that was cancelled or has come already.
+            OpenResult outcome;
+            if (in_.ConsumeBool())
+                outcome.failure = OpenFailure::Unreachable;
+            const int before = outcomes_;
+            comm_.completeOpen(outcome);
+            FUZZ_CHECK(outcomes_ == before + (model_.pending ? 1 : 0),
+                       "%d outcomes of an open, expected %d", outcomes_ - before,
+                       model_.pending ? 1 : 0);
+            if (model_.pending) {
+                FUZZ_CHECK(lastOutcomeOk_ == outcome.ok(), "the outcome of an open changed");
+                model_.closed();
+                model_.open = outcome.ok();
             }
             break;
         }
@@ -184,7 +223,7 @@ private:
         case kBound: {
             const int bound = static_cast<int>(length(in_));
             comm_.setInputbuffersize(bound);
-            if (!model_.open && bound > 0)
+            if (!model_.open && !model_.pending && bound > 0)
                 model_.bound = bound;
             break;
         }
@@ -315,8 +354,9 @@ private:
     }
 
     void checkProperties() {
-        FUZZ_CHECK(comm_.isopen() == model_.open, "isopen %d, expected %d", comm_.isopen(),
-                   model_.open);
+        FUZZ_CHECK(comm_.isopen() == model_.open && comm_.openPending() == model_.pending,
+                   "isopen %d and pending %d, expected %d and %d", comm_.isopen(),
+                   comm_.openPending(), model_.open, model_.pending);
         FUZZ_CHECK(comm_.droppedBytes() == model_.dropped,
                    "%llu bytes counted as dropped, expected %llu",
                    static_cast<unsigned long long>(comm_.droppedBytes()),
@@ -329,6 +369,8 @@ private:
 
     FuzzedDataProvider& in_;
     MemoryComm comm_;
+    int outcomes_ = 0;
+    bool lastOutcomeOk_ = false;
     Model model_;
     Handler handler_ = Handler::ReadOnce;
     int handlerArg_ = 0;
