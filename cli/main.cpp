@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QTimer>
 
 #include <unistd.h>
@@ -28,6 +29,10 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("veltrane-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VELTRANE_VERSION));
+
+    // The link's own warnings say again what the program says on standard
+    // error in one line; QT_LOGGING_RULES still turns them on.
+    QLoggingCategory::setFilterRules(QStringLiteral("veltrane.link.warning=false"));
 
     const Parsed parsed =
         parseArguments(QCoreApplication::arguments(), qEnvironmentVariable("VELTRANE_PORT"));

@@ -2,6 +2,7 @@
 // without a board.
 #include "arguments.h"
 #include "output.h"
+#include "portmessages.h"
 #include "porttext.h"
 
 #include <QFile>

@@ -32,7 +32,8 @@ const QStringList kPatient{"--timeout", "10000"};
 // machine: each is a path that does not exist unless the test says otherwise.
 class Cli {
 public:
-    explicit Cli(const QStringList& args, const QList<std::pair<QString, QString>>& env = {}) {
+    explicit Cli(const QStringList& args, const QList<std::pair<QString, QString>>& env = {},
+                 const QString& program = QStringLiteral(VELTRANE_CLI_EXE)) {
         QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
         e.remove("VELTRANE_PORT");
         for (int n = 1; n <= 8; ++n)
@@ -41,7 +42,7 @@ public:
         for (const auto& [name, value] : env)
             e.insert(name, value);
         process.setProcessEnvironment(e);
-        process.start(QStringLiteral(VELTRANE_CLI_EXE), args);
+        process.start(program, args);
         started = process.waitForStarted(kFinishMs);
     }
     ~Cli() {
@@ -295,14 +296,14 @@ TEST_F(CliOnPty, SignalsDuringFollowSendTheStopBytesAndEndWithZero) {
 }
 
 TEST_F(CliOnPty, AClosedPipeStopsTheModeAsAnInterruptDoes) {
-    Cli cli(on(kPatient + QStringList{"scan", "--follow", "--format", "json"}));
+    // As a shell runs "veltrane-cli scan --follow | head -n 1", with the
+    // program's own exit status.
+    Cli cli(
+        QStringList{"-c", "\"$0\" \"$@\" | head -n 1; exit ${PIPESTATUS[0]}", VELTRANE_CLI_EXE} +
+            on(kPatient + QStringList{"scan", "--follow", "--format", "json"}),
+        {}, "bash");
     EXPECT_EQ(wire(4), bytes({0x30, 0x32, 0x31, 0x36}));
-    peer.write(edgeRecord());
-    ASSERT_TRUE(waitFor([&] { return cli.out().count('\n') == 1; }));
-    // The reader goes, as "| head -1" does; the next record cannot be written.
-    cli.process.closeReadChannel(QProcess::StandardOutput);
-    // The pipe is gone once the next record has been written into it; the
-    // write after that finds it closed.
+    // head takes the first record and goes; a later one finds the pipe closed.
     QByteArray got;
     for (int i = 0; i < 50 && !got.contains(kScanOff); ++i) {
         peer.write(edgeRecord());
@@ -311,6 +312,8 @@ TEST_F(CliOnPty, AClosedPipeStopsTheModeAsAnInterruptDoes) {
     EXPECT_EQ(got, kScanOff);
     ASSERT_TRUE(cli.finish());
     EXPECT_EQ(cli.code(), 0) << cli.err().toStdString();
+    EXPECT_EQ(cli.out().count('\n'), 1);
+    EXPECT_TRUE(cli.out().startsWith("{\"time\":"));
 }
 
 TEST_F(CliOnPty, ALostPortEndsWithFive) {
@@ -410,7 +413,7 @@ TEST_F(CliOnPty, EncoderLinesOldestFirstWithLineFeedsAlone) {
     peer.write(QByteArray("\x80\xFF\r\x01\r\nENC 3\r\n", 12));
     ASSERT_TRUE(cli.finish());
     EXPECT_EQ(cli.code(), 0);
-    EXPECT_EQ(cli.out(), QByteArray("ENC 1\nENC 2 \x80\xFF\r\x01\n", 16))
+    EXPECT_EQ(cli.out(), QByteArray("ENC 1\nENC 2 \x80\xFF\r\x01\n", 17))
         << "the third line is beyond --lines";
     EXPECT_EQ(wire(2), kEncoderOff);
 }

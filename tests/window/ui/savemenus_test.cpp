@@ -82,10 +82,13 @@ protected:
                 texts << action->text();
         return texts;
     }
+    // A click on the entry, as the user picks it; the menu closes.
     static void choose(QMenu* menu, const QString& entry) {
+        ASSERT_NE(menu, nullptr);
         for (QAction* action : menu->actions())
             if (action->text() == entry) {
-                action->trigger();
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+                ASSERT_TRUE(waitFor([] { return shownMenu() == nullptr; }));
                 return;
             }
         ADD_FAILURE() << "no entry " << entry.toStdString();
@@ -179,7 +182,6 @@ TEST_F(SaveFromWindow, SaveTextWritesThePanelsCharactersOneByteEach) {
         QFile saved(nextFile);
         ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
         EXPECT_EQ(saved.readAll(), bytes);
-        ASSERT_TRUE(waitFor([] { return shownMenu() == nullptr; }));
     }
 }
 
