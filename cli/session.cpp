@@ -59,6 +59,9 @@ Session::Session(const Invocation& invocation, SerialControl& comm, int outFd, i
 Session::~Session() = default;
 
 void Session::start() {
+    // Interrupted before it began: nothing to open.
+    if (finished_)
+        return;
     comm_.setBuffersize(line::kBufferSize);
     comm_.setSettings(
         QString::fromLatin1(line::kSettings.data(), qsizetype(line::kSettings.size())));
