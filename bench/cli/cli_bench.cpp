@@ -81,6 +81,8 @@ void BM_ScanFollow(benchmark::State& state) {
         }
         state.counters["rows"] = double(lines - 1);
         state.counters["sent"] = double(sent->records);
+        // Every record the board sent whole must have become a row.
+        state.counters["lost"] = double(sent->records) - double(lines - 1);
         state.counters["handled_per_s"] = double(inWindow) / elapsed;
         state.counters["sent_per_s"] = double(sent->records) / elapsed;
         state.counters["exit_code"] = cli.exitCode();
@@ -101,13 +103,22 @@ void BM_FirstValue(benchmark::State& state) {
         const auto start = Clock::now();
         cli.start(QStringLiteral(VELTRANE_CLI_EXE), {QStringLiteral("--port"), board.device(),
                                                      QStringLiteral("read"), QStringLiteral("0")});
+        // The value may come with the end of the program, which a wait for
+        // more output then reports instead.
         QByteArray out;
-        while (!out.contains('\n') && cli.waitForReadyRead(kGiveUpMs))
+        while (!out.contains('\n') && cli.state() != QProcess::NotRunning) {
+            cli.waitForReadyRead(kGiveUpMs);
             out += cli.readAllStandardOutput();
+        }
         const auto end = Clock::now();
         cli.waitForFinished(kGiveUpMs);
+        out += cli.readAllStandardOutput();
         if (!out.contains('\n') || cli.exitCode() != 0) {
-            state.SkipWithError("read 0 gave no value");
+            state.SkipWithError(QStringLiteral("read 0 gave no value: exit %1, \"%2\"")
+                                    .arg(cli.exitCode())
+                                    .arg(QString::fromLocal8Bit(out))
+                                    .toStdString()
+                                    .c_str());
             return;
         }
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());

@@ -265,9 +265,12 @@ QList<Row> cliRows(const QList<Run>& cli, const Options& o) {
          {}},
         {QStringLiteral("scan --follow --format csv: records written per second"),
          medianOf(follow, QStringLiteral("handled_per_s")), QStringLiteral("records/s"),
-         QStringLiteral("sent %1/s; the wire carries %2/s (5760 B/s / 15 B)")
+         QStringLiteral("sent %1/s; the wire carries %2/s (5760 B/s / 15 B); %3 of %4 sent "
+                        "lost in all runs")
              .arg(medianOf(follow, QStringLiteral("sent_per_s")))
-             .arg(number(kWireBytesPerSecond / kScanRecordBytes))},
+             .arg(number(kWireBytesPerSecond / kScanRecordBytes))
+             .arg(failure(follow).value_or(whole(sumOf(follow, QStringLiteral("lost")))))
+             .arg(whole(sumOf(follow, QStringLiteral("sent"))))},
         {QStringLiteral("read 0: start of the program to the value on standard output"),
          medianOf(first, {}, 1e-3), QStringLiteral("ms"),
          QStringLiteral("%1 on the wire (5 B out, 1 B back); median of %2 runs of 10 starts")
