@@ -9,3 +9,11 @@ veltrane_bench(dispatch_bench SOURCES console/dispatch_bench.cpp LIBS veltrane_b
 veltrane_bench(stream_bench SOURCES console/stream_bench.cpp LIBS veltrane_benchsupport)
 # The real executable from start to a window shown on an X server.
 veltrane_bench(startup_bench SOURCES console/startup_bench.cpp LIBS veltrane_benchsupport)
+# Back-to-back scanning through ser2net on loopback (rfc2217:// and tcp://)
+# next to a pseudo-terminal, with the real serial control and no window:
+# records delivered per second and records lost.
+veltrane_bench(remote_bench SOURCES console/remote_bench.cpp
+    ${PROJECT_SOURCE_DIR}/tests/support/ser2netserver.h
+    ${PROJECT_SOURCE_DIR}/tests/support/ser2netserver.cpp
+    LIBS veltrane_benchsupport)
+target_include_directories(remote_bench PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)

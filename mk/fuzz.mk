@@ -1,7 +1,7 @@
 # Fuzzing with libFuzzer, built with clang, AddressSanitizer and
 # UndefinedBehaviorSanitizer in a build directory of its own: the serial
 # control's input handling, the receive dispatcher inside the real window,
-# and the encoder line splitter (fuzz/).
+# the encoder line splitter and the telnet codec of remote ports (fuzz/).
 #
 #   make fuzz-short                  each target for FUZZ_SHORT_SECONDS from its
 #                                    committed seeds; part of `make test`
@@ -10,7 +10,7 @@
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 600
 FUZZ_SHORT_SECONDS ?= 8
-FUZZ_TARGETS := serialcontrol encoderstream
+FUZZ_TARGETS := serialcontrol encoderstream rfc2217
 
 .PHONY: fuzz fuzz-short fuzz-build
 

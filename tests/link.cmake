@@ -4,3 +4,9 @@ veltrane_test(link_unit KIND unit
             unit/link/linesettings_test.cpp
             unit/link/portmessages_test.cpp)
 veltrane_test(link_netcomm_test KIND unit SOURCES unit/link/netcomm_test.cpp)
+veltrane_test(link_rfc2217codec_test KIND unit SOURCES unit/link/rfc2217codec_test.cpp)
+veltrane_test(link_remoteaddress_test KIND unit SOURCES unit/link/remoteaddress_test.cpp)
+# Remote ports against a scripted server on loopback, then against a real
+# ser2net serving pseudo-terminals and the simulator.
+veltrane_test(link_remoteline_test KIND unit SOURCES unit/link/remoteline_test.cpp)
+veltrane_test(link_ser2net_test KIND unit TIMEOUT 180 SOURCES unit/link/ser2net_test.cpp)

@@ -24,7 +24,10 @@ BoardOperations::BoardOperations(ConsoleState& state, SerialControl& NETComm,
 void BoardOperations::writeOwn(Operation operation, std::uint8_t address, std::uint8_t data) {
     if (!comm_.isopen())
         return;
-    for (const std::uint8_t byte : ownBytes(operation, address, data).span()) {
+    // Held here: a range-for over the span of a temporary would read the
+    // bytes after the temporary is gone.
+    const CommandBytes own = ownBytes(operation, address, data);
+    for (const std::uint8_t byte : own.span()) {
         SendBuf_[0] = static_cast<char>(byte);
         comm_.setOutput(SendBuf_);
     }
@@ -33,6 +36,10 @@ void BoardOperations::writeOwn(Operation operation, std::uint8_t address, std::u
 void BoardOperations::flushInput() {
     comm_.setInputlength(0);
     (void)comm_.input();
+    // And what is still on its way: a port on another machine asks its
+    // server to purge, so a reply already in flight is not taken for the
+    // next one.
+    comm_.setInputcount(0);
 }
 
 void BoardOperations::armReceive(int length) {

@@ -15,8 +15,6 @@ public:
     void FrameLoad(const FrameBlock& frame) { loadFrame(frame, FrameBits_); }
     void FrameShow() { PictureTest.showCanvas(FrameBits_); }
 
-    const Canvas& FrameBits() const { return FrameBits_; }
-
 private:
     PictureView& PictureTest;
     Canvas FrameBits_{kFrameSide, kFrameSide};

@@ -12,6 +12,7 @@ PortSelection::PortSelection(SerialControl& NETComm, Controls controls, Notice& 
     : QObject(parent), comm_(NETComm), c_(controls), notice_(notice),
       currentMap_(std::move(currentMap)) {
     connect(&comm_, &SerialControl::portLost, this, &PortSelection::onPortLost);
+    connect(&comm_, &SerialControl::openFinished, this, &PortSelection::onOpenFinished);
 }
 
 void PortSelection::refreshDevices() {
@@ -23,7 +24,7 @@ void PortSelection::refreshDevices() {
 }
 
 void PortSelection::ComboPortClick() {
-    if (comm_.isopen())
+    if (comm_.isopen() || comm_.openPending())
         comm_.setIsopen(false);
 
     const int index = c_.ComboPort.currentIndex();
@@ -34,14 +35,34 @@ void PortSelection::ComboPortClick() {
     }
 
     const OpenResult result = CommInitialise();
+    if (result.pending) {
+        // A port on another machine: the list waits, disabled, for the
+        // outcome; nothing is sent meanwhile, since the port is not open.
+        c_.ComboPort.setEnabled(false);
+        return;
+    }
+    finishChoice(result);
+}
+
+void PortSelection::finishChoice(const OpenResult& result) {
     if (!result.ok()) {
         const QString group =
             result.device.isEmpty() ? QString() : QFileInfo(result.device).group();
-        fail(portFailureDetail(port, result, group));
+        fail(portFailureDetail(comm_.commport(), result, group));
         return;
     }
     c_.ComboPort.setEnabled(false);
     c_.FrameControls.setEnabled(true);
+}
+
+void PortSelection::onOpenFinished(const OpenResult& result) {
+    if (result.ok()) {
+        // The rest of the set-up, as for a port that opened at once.
+        openDevice_ = result.device;
+        comm_.setInputlength(0);
+        comm_.setOncommreceivethreshold(0);
+    }
+    finishChoice(result);
 }
 
 OpenResult PortSelection::CommInitialise() {
@@ -56,7 +77,7 @@ OpenResult PortSelection::CommInitialise() {
                 QStringLiteral("Invalid line settings \"%1\"").arg(settings)};
     if (!comm_.isopen()) {
         const OpenResult result = comm_.setIsopen(true);
-        if (!result.ok())
+        if (!result.ok() || result.pending)
             return result;
         openDevice_ = result.device;
     }
@@ -69,7 +90,7 @@ void PortSelection::fail(const QString& detail) {
     // The program's own change of the selection raises no choice, so this
     // path closes the port and shows the message itself, once.
     c_.ComboPort.setCurrentIndex(-1);
-    if (comm_.isopen())
+    if (comm_.isopen() || comm_.openPending())
         comm_.setIsopen(false);
     notice_.show(kPortNotAvailable, detail, [this] {
         c_.ComboPort.setEnabled(true);

@@ -43,12 +43,17 @@ public:
     // selection, so a failed choice shows its message exactly once.
     void ComboPortClick();
     // Closes, sets the line up and opens; the first error ends it and is
-    // given to the caller.
+    // given to the caller. A port on another machine opens without blocking:
+    // the result is then pending, and the rest of the set-up and of the
+    // choice runs when the control brings the outcome.
     OpenResult CommInitialise();
     void CommandIbuffCountClick();
     void TextBufferDblClick();
 
 private:
+    // The last steps of a choice once the port's outcome is known.
+    void finishChoice(const OpenResult& result);
+    void onOpenFinished(const OpenResult& result);
     void fail(const QString& detail);
     void onPortLost(const QString& reason);
 

@@ -1,8 +1,25 @@
 #include "linesettings.h"
 
+#include "numbertext.h"
+
 #include <QStringList>
 
+#include <climits>
+
 namespace veltrane {
+
+namespace {
+
+std::optional<int> wholeField(const QString& field, int min, int max) {
+    const QByteArray ascii = field.trimmed().toLatin1();
+    const std::optional<std::int64_t> value =
+        parseNumber(std::string_view(ascii.constData(), size_t(ascii.size())), min, max);
+    if (!value)
+        return std::nullopt;
+    return static_cast<int>(*value);
+}
+
+} // namespace
 
 std::optional<LineSettings> parseLineSettings(const QString& text) {
     const QStringList fields = text.split(QLatin1Char(','));
@@ -10,10 +27,10 @@ std::optional<LineSettings> parseLineSettings(const QString& text) {
         return std::nullopt;
 
     LineSettings line;
-    bool ok = false;
-    line.baud = fields[0].trimmed().toInt(&ok);
-    if (!ok || line.baud <= 0)
+    const std::optional<int> baud = wholeField(fields[0], 1, INT_MAX);
+    if (!baud)
         return std::nullopt;
+    line.baud = *baud;
 
     const QString parity = fields[1].trimmed().toUpper();
     if (parity == QLatin1String("N"))
@@ -29,9 +46,10 @@ std::optional<LineSettings> parseLineSettings(const QString& text) {
     else
         return std::nullopt;
 
-    line.dataBits = fields[2].trimmed().toInt(&ok);
-    if (!ok || line.dataBits < 5 || line.dataBits > 8)
+    const std::optional<int> dataBits = wholeField(fields[2], 5, 8);
+    if (!dataBits)
         return std::nullopt;
+    line.dataBits = *dataBits;
 
     const QString stop = fields[3].trimmed();
     if (stop == QLatin1String("1"))

@@ -44,7 +44,9 @@ OpenResult MemoryComm::deviceOpen(int port, const LineSettings& line) {
         return refuseOpen;
     ++opens;
     lastLine = line;
-    return {OpenFailure::None, QStringLiteral("memory:%1").arg(port), {}};
+    OpenResult result{OpenFailure::None, QStringLiteral("memory:%1").arg(port), {}};
+    result.pending = openLater;
+    return result;
 }
 
 } // namespace veltrane

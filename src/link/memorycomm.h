@@ -43,6 +43,10 @@ public:
 
     // When set, opening fails with this.
     OpenResult refuseOpen;
+    // When set, opening is reported pending, as a port on another machine
+    // reports it, until completeOpen() gives the outcome.
+    bool openLater = false;
+    void completeOpen(const OpenResult& result) { finishOpen(result); }
     // What the console wrote, in order.
     QByteArray written;
     int opens = 0;

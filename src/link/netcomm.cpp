@@ -67,6 +67,7 @@ NETComm::NETComm(Resolver resolve, QObject* parent)
     : SerialControl(parent), resolve_(std::move(resolve)) {
     connect(&port_, &QSerialPort::readyRead, this, &NETComm::onReadyRead);
     connect(&port_, &QSerialPort::errorOccurred, this, &NETComm::onError);
+    connectRemote();
 }
 
 NETComm::~NETComm() {
@@ -81,6 +82,8 @@ OpenResult NETComm::deviceOpen(int port, const LineSettings& line) {
     const std::optional<QString> device = resolve_(port);
     if (!device)
         return {OpenFailure::NoDevice, {}, QStringLiteral("No serial device for Comm%1").arg(port)};
+    if (isRemoteDevice(*device))
+        return openRemote(*device, line);
 
     device_ = *device;
     port_.setPortName(*device);
@@ -99,12 +102,20 @@ OpenResult NETComm::deviceOpen(int port, const LineSettings& line) {
 }
 
 void NETComm::deviceClose() {
+    if (remote_.isActive()) {
+        remote_.close();
+        return;
+    }
     port_.flush();
     port_.close();
     port_.clearError();
 }
 
 void NETComm::deviceWrite(const QByteArray& bytes) {
+    if (remote_.isActive()) {
+        remote_.write(bytes);
+        return;
+    }
     port_.write(bytes);
     // Out now rather than at the next turn of the event loop, so a command
     // is on the wire before its handler returns.
@@ -128,6 +139,10 @@ template <typename Sink> void NETComm::readKernel(Sink sink) {
 }
 
 void NETComm::deviceDrain() {
+    if (remote_.isActive()) {
+        remote_.drain();
+        return;
+    }
     onReadyRead();
     // Bytes the kernel holds that Qt has not been woken for yet are waiting
     // too.
@@ -135,6 +150,10 @@ void NETComm::deviceDrain() {
 }
 
 void NETComm::deviceDiscard() {
+    if (remote_.isActive()) {
+        remote_.discard();
+        return;
+    }
     // clear() empties Qt's buffer and has the kernel flush its own; where
     // the kernel cannot, what it holds is read and dropped.
     if (!port_.clear(QSerialPort::Input))
@@ -181,6 +200,25 @@ bool NETComm::lineIsDown() const {
     if (line.fd < 0 || ::poll(&line, 1, 0) < 0)
         return true;
     return (line.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
+OpenResult NETComm::openRemote(const QString& url, const LineSettings& line) {
+    const std::optional<RemoteAddress> address = parseRemoteAddress(url);
+    if (!address)
+        return {
+            OpenFailure::BadAddress, url,
+            QStringLiteral("not an address of the form rfc2217://HOST:PORT or tcp://HOST:PORT")};
+    remote_.open(*address, line);
+    OpenResult result{OpenFailure::None, address->url(), {}};
+    result.pending = true;
+    return result;
+}
+
+void NETComm::connectRemote() {
+    connect(&remote_, &RemoteLine::openFinished, this, &NETComm::finishOpen);
+    connect(&remote_, &RemoteLine::received, this,
+            [this](const QByteArray& data) { receive(data.constData(), data.size()); });
+    connect(&remote_, &RemoteLine::lost, this, &NETComm::lose);
 }
 
 } // namespace veltrane

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "remoteline.h"
 #include "serialcontrol.h"
 
 #include <QSerialPort>
@@ -8,7 +9,11 @@
 
 namespace veltrane {
 
-// The serial control over a real serial device (or a pseudo-terminal).
+// The serial control over a real serial device (or a pseudo-terminal), or
+// over a serial line on another machine when the port's device is a URL
+// (rfc2217://HOST:PORT, tcp://HOST:PORT; see RemoteLine). Such a port opens
+// without blocking: setIsopen(true) reports it pending and openFinished()
+// brings the outcome.
 class NETComm final : public SerialControl {
     Q_OBJECT
 
@@ -37,9 +42,14 @@ private:
     // Whether the line has hung up or the device has gone.
     bool lineIsDown() const;
 
+    // The remote side: a URL as device goes to the remote transport.
+    OpenResult openRemote(const QString& url, const LineSettings& line);
+    void connectRemote();
+
     Resolver resolve_;
     QString device_;
     QSerialPort port_;
+    RemoteLine remote_;
 };
 
 } // namespace veltrane

@@ -29,6 +29,9 @@ QString portFailureDetail(int port, const OpenResult& result, const QString& gro
                               "and choose the port again.")
             .arg(comm, result.device, reason);
     case OpenFailure::BadSettings:
+    case OpenFailure::BadAddress:
+    case OpenFailure::Unreachable:
+    case OpenFailure::NotSerialServer:
     case OpenFailure::Other:
         break;
     }

@@ -14,14 +14,22 @@ SerialControl::SerialControl(QObject* parent) : QObject(parent) {}
 SerialControl::~SerialControl() = default;
 
 OpenResult SerialControl::setIsopen(bool open) {
-    if (open == open_)
-        return {};
     if (!open) {
+        if (closed())
+            return {};
         deviceClose();
         open_ = false;
+        pending_ = false;
         losing_ = false;
         clearWaiting();
         return {};
+    }
+    if (open_)
+        return {};
+    if (pending_) {
+        OpenResult result;
+        result.pending = true;
+        return result;
     }
 
     const std::optional<LineSettings> line = parseLineSettings(settings_);
@@ -31,6 +39,11 @@ OpenResult SerialControl::setIsopen(bool open) {
                 QStringLiteral("Invalid line settings \"%1\"").arg(settings_)};
 
     OpenResult result = deviceOpen(commport_, *line);
+    if (result.ok() && result.pending) {
+        pending_ = true;
+        qCDebug(lcLink) << "opening" << result.device << settings_;
+        return result;
+    }
     if (!result.ok())
         return result;
     open_ = true;
@@ -42,27 +55,42 @@ OpenResult SerialControl::setIsopen(bool open) {
     return result;
 }
 
+void SerialControl::finishOpen(const OpenResult& result) {
+    if (!pending_)
+        return;
+    pending_ = false;
+    OpenResult outcome = result;
+    outcome.pending = false;
+    if (outcome.ok()) {
+        open_ = true;
+        losing_ = false;
+        clearWaiting();
+        qCDebug(lcLink) << "open" << outcome.device << settings_;
+    }
+    emit openFinished(outcome);
+}
+
 bool SerialControl::setCommport(int port) {
-    if (open_ || port < 1 || port > 8)
+    if (!closed() || port < 1 || port > 8)
         return false;
     commport_ = port;
     return true;
 }
 
 void SerialControl::setBuffersize(int size) {
-    if (!open_ && size > 0)
+    if (closed() && size > 0)
         buffersize_ = size;
 }
 
 bool SerialControl::setSettings(const QString& settings) {
-    if (open_ || !parseLineSettings(settings))
+    if (!closed() || !parseLineSettings(settings))
         return false;
     settings_ = settings;
     return true;
 }
 
 void SerialControl::setInputbuffersize(int size) {
-    if (!open_ && size > 0)
+    if (closed() && size > 0)
         inputbuffersize_ = size;
 }
 

@@ -33,13 +33,19 @@ enum class OpenFailure {
     PermissionDenied, // the user may not open the device
     Busy,             // another program holds the device
     BadSettings,      // the line settings text did not parse or was refused
+    BadAddress,       // a network address (rfc2217://, tcp://) that is not well formed
+    Unreachable,      // no connection to the host: refused, no such host, no answer
+    NotSerialServer,  // the server does not serve the line as the address says
     Other,
 };
 
 struct OpenResult {
     OpenFailure failure = OpenFailure::None;
-    QString device; // the device the port maps to; empty when none
-    QString reason; // what the system said
+    QString device; // the device the port maps to (a path or a URL); empty when none
+    QString reason; // what the system or the server said
+    // The open goes on without blocking (a port on another machine); the
+    // control's openFinished() brings the outcome.
+    bool pending = false;
 
     bool ok() const { return failure == OpenFailure::None; }
 };
@@ -64,8 +70,15 @@ public:
 
     // `isopen`: true opens the device of `commport` with `settings`, false
     // closes it. Opening discards whatever was waiting from before.
+    //
+    // A device that takes time to open (a port on another machine) answers
+    // true with a result that is `pending`: the port is then neither open nor
+    // closed, sends nothing and receives nothing, and openFinished() brings
+    // the outcome once, success or failure with its reason. False while
+    // pending cancels the open, and no outcome follows.
     bool isopen() const { return open_; }
     OpenResult setIsopen(bool open);
+    bool openPending() const { return pending_; }
 
     int commport() const { return commport_; }
     bool setCommport(int port); // 1 to 8, only while closed
@@ -119,13 +132,18 @@ public:
 signals:
     // The control's one event; `eventcode` says what it reports.
     void PortEvent();
+    // The outcome of an open that setIsopen(true) reported as pending;
+    // `isopen` already tells it when this comes.
+    void openFinished(const veltrane::OpenResult& result);
     // The open port went away (adapter pulled, peer hung up). Raised once per
     // loss, after the control has closed the port.
     void portLost(const QString& reason);
 
 protected:
     // The device behind the control. deviceOpen is called only while closed,
-    // the others only while open.
+    // deviceClose while open or pending, the others only while open. An open
+    // that goes on returns a `pending` result and later calls finishOpen();
+    // such a device has flushed its input as part of opening.
     virtual OpenResult deviceOpen(int port, const LineSettings& line) = 0;
     virtual void deviceClose() = 0;
     virtual void deviceWrite(const QByteArray& bytes) = 0;
@@ -134,6 +152,8 @@ protected:
     // Throws away what the device holds, sent before now.
     virtual void deviceDiscard() = 0;
 
+    // Called by the device with the outcome of a pending open, once.
+    void finishOpen(const OpenResult& result);
     // Called by the device with bytes it received.
     void receive(const char* data, qsizetype size);
     // Called by the device when it is gone; closes the port through a queued
@@ -143,6 +163,8 @@ protected:
     void raiseEvent(int code);
 
 private:
+    // Settings of the line may change only then.
+    bool closed() const { return !open_ && !pending_; }
     qsizetype waitingCount() const { return waiting_.size() - head_; }
     void clearWaiting();
     // Data events are on and at least the threshold's bytes wait.
@@ -152,6 +174,7 @@ private:
     void finishLoss(const QString& reason);
 
     bool open_ = false;
+    bool pending_ = false;
     bool losing_ = false;
     int commport_ = 1;
     int buffersize_ = 512;

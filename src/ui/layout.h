@@ -74,12 +74,18 @@ inline constexpr HLine Line3{120, 3120, 2580};
 constexpr int bitRowTop(int i) {
     return 240 + 240 * i;
 }
-inline constexpr int kBitRowHeight = 255;
-inline constexpr int kCommandChangeControlLeft = 120; // 255 x 195
-inline constexpr int kLabelBitControlLeft = 480;      // 135 x 255
-inline constexpr int kLabelControlLeft = 720;         // 2055 x 255
-inline constexpr int kLabelBitMotionLeft = 120;       // 135 x 255
-inline constexpr int kLabelMotionLeft = 360;          // 2055 x 255
+// Member i of an array: its left and size from here, its top from bitRowTop(i).
+struct BitColumn {
+    int left;
+    int width;
+    int height;
+    constexpr Twips at(int i) const { return {left, bitRowTop(i), width, height}; }
+};
+inline constexpr BitColumn CommandChangeControl{120, 255, 195};
+inline constexpr BitColumn LabelBitControl{480, 135, 255};
+inline constexpr BitColumn LabelControl{720, 2055, 255};
+inline constexpr BitColumn LabelBitMotion{120, 135, 255};
+inline constexpr BitColumn LabelMotion{360, 2055, 255};
 
 // In PictureBoard's drawable area.
 inline constexpr Twips LabelXY{120, 3840, 3015, 195};

@@ -140,8 +140,9 @@ Veltrane::Veltrane(std::unique_ptr<SerialControl> comm, QWidget* parent)
                                       .notice = *notice_,
                                   },
                                   this);
-    fillBitPanel(bitViews(LabelBitMotion), bitViews(LabelMotion), kMotionBits);
-    fillBitPanel(bitViews(LabelBitControl), bitViews(LabelControl), kConfigurationBits);
+    fillBitPanel(bitViews(LabelBitMotion), bitViews(LabelMotion), *kRegisterMap[kMotionIndex].bits);
+    fillBitPanel(bitViews(LabelBitControl), bitViews(LabelControl),
+                 *kRegisterMap[kConfigurationIndex].bits);
     // A meaning can be wider than its place; the whole of it is a hover away.
     for (const BitLabels* meanings : {&LabelMotion, &LabelControl})
         for (QLabel* label : *meanings)
@@ -258,27 +259,23 @@ void Veltrane::createBitPanels() {
     QPalette darkBlue = palette();
     darkBlue.setColor(QPalette::WindowText, QColor(0, 0, 128));
 
-    auto bitLabel = [&](QWidget* panel, const char* array, int i, int left, int width) {
+    auto bitLabel = [&](QWidget* panel, const char* array, int i, layout::BitColumn column) {
         auto* label = new QLabel(panel);
         label->setObjectName(arrayName(array, i));
-        label->setGeometry(px({left, layout::bitRowTop(i), width, layout::kBitRowHeight}));
+        label->setGeometry(px(column.at(i)));
         return label;
     };
 
     for (int i = 0; i < kBitCount; ++i) {
         auto* toggle = new QPushButton(FrameControl);
         toggle->setObjectName(arrayName("CommandChangeControl", i));
-        toggle->setGeometry(
-            px({layout::kCommandChangeControlLeft, layout::bitRowTop(i), 255, 195}));
+        toggle->setGeometry(px(layout::CommandChangeControl.at(i)));
         CommandChangeControl[i] = toggle;
 
-        LabelBitControl[i] =
-            bitLabel(FrameControl, "LabelBitControl", i, layout::kLabelBitControlLeft, 135);
-        LabelControl[i] =
-            bitLabel(FrameControl, "LabelControl", i, layout::kLabelControlLeft, 2055);
-        LabelBitMotion[i] =
-            bitLabel(FrameMotion, "LabelBitMotion", i, layout::kLabelBitMotionLeft, 135);
-        LabelMotion[i] = bitLabel(FrameMotion, "LabelMotion", i, layout::kLabelMotionLeft, 2055);
+        LabelBitControl[i] = bitLabel(FrameControl, "LabelBitControl", i, layout::LabelBitControl);
+        LabelControl[i] = bitLabel(FrameControl, "LabelControl", i, layout::LabelControl);
+        LabelBitMotion[i] = bitLabel(FrameMotion, "LabelBitMotion", i, layout::LabelBitMotion);
+        LabelMotion[i] = bitLabel(FrameMotion, "LabelMotion", i, layout::LabelMotion);
         for (QLabel* label : {LabelBitControl[i], LabelBitMotion[i]}) {
             label->setFont(value);
             label->setPalette(darkBlue);

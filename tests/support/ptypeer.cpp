@@ -88,4 +88,11 @@ void PtyPeer::hangUp() {
     }
 }
 
+termios PtyPeer::lineSettings() const {
+    termios t{};
+    if (slave_ >= 0)
+        ::tcgetattr(slave_, &t);
+    return t;
+}
+
 } // namespace veltrane::test

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <termios.h>
+
 namespace veltrane::test {
 
 // A scripted peer at the board's end of a pseudo-terminal. The console opens
@@ -30,6 +32,10 @@ public:
 
     // Closes the board's end: the console sees the line hang up.
     void hangUp();
+
+    // The line's settings (speed, data bits, parity, stop bits, flow
+    // control) as whoever opened the console's end left them.
+    termios lineSettings() const;
 
 private:
     int master_ = -1;

@@ -144,6 +144,40 @@ TEST_F(PortSelectionTest, APortLostWhileOpenLeavesAQuietConsole) {
     expectOneMessageAndDismiss("went away");
 }
 
+// A port on another machine opens without blocking: the list waits,
+// disabled, for the outcome, and nothing is sent until the port is open.
+TEST_F(PortSelectionTest, ARemotePortFinishesTheChoiceWhenItsOutcomeComes) {
+    r.comm.openLater = true;
+    choose(0);
+    EXPECT_TRUE(r.comm.openPending());
+    EXPECT_FALSE(r.w.ComboPort.enabled);
+    EXPECT_FALSE(r.w.FrameControls.enabled) << "the panel waits for the outcome too";
+    r.ops().CommandSingleScanClick();
+    EXPECT_TRUE(r.comm.written.isEmpty());
+
+    r.comm.completeOpen({OpenFailure::None, "rfc2217://labhost:3001", {}});
+    EXPECT_TRUE(r.comm.isopen());
+    EXPECT_FALSE(r.w.ComboPort.enabled);
+    EXPECT_TRUE(r.w.FrameControls.enabled);
+    EXPECT_EQ(r.comm.inputlength(), 0);
+    EXPECT_EQ(r.comm.oncommreceivethreshold(), 0);
+    EXPECT_TRUE(r.w.notice.shown.isEmpty());
+}
+
+TEST_F(PortSelectionTest, ARemotePortThatFailsShowsOneMessageWithTheReason) {
+    r.comm.openLater = true;
+    choose(2);
+    r.comm.completeOpen(
+        {OpenFailure::Unreachable, "rfc2217://labhost:3001", "connection refused"});
+    ASSERT_EQ(r.w.notice.shown.size(), 1);
+    EXPECT_TRUE(r.w.notice.shown[0].detail.contains("rfc2217://labhost:3001"));
+    expectOneMessageAndDismiss("connection refused");
+
+    r.comm.openLater = false;
+    choose(2);
+    EXPECT_TRUE(r.comm.isopen());
+}
+
 TEST_F(PortSelectionTest, TheBufferDiagnosticsWorkBeforeAnyPortIsChosen) {
     r.ports.CommandIbuffCountClick();
     EXPECT_EQ(r.w.TextBuffer.value, "0");

@@ -12,6 +12,7 @@ using veltrane::CommInput;
 using veltrane::InputMode;
 using veltrane::MemoryComm;
 using veltrane::OpenFailure;
+using veltrane::OpenResult;
 using veltrane::test::settle;
 using veltrane::test::waitFor;
 
@@ -100,6 +101,77 @@ TEST(SerialControlSettings, AFailedOpenIsReportedAsAValueAndLeavesThePortClosed)
     EXPECT_FALSE(result.ok());
     EXPECT_EQ(result.failure, OpenFailure::NotFound);
     EXPECT_EQ(result.device, "/dev/ttyUSB7");
+    EXPECT_FALSE(comm.isopen());
+}
+
+// A device that opens later (a port on another machine): between asking and
+// the outcome the port is neither open nor closed.
+TEST(SerialControlPendingOpen, WhilePendingNothingIsSentReadOrChanged) {
+    MemoryComm comm;
+    comm.openLater = true;
+    QSignalSpy finished(&comm, &MemoryComm::openFinished);
+    const auto result = comm.setIsopen(true);
+    EXPECT_TRUE(result.ok());
+    EXPECT_TRUE(result.pending);
+    EXPECT_EQ(result.device, "memory:1");
+    EXPECT_FALSE(comm.isopen());
+    EXPECT_TRUE(comm.openPending());
+
+    comm.setOutput("x");
+    EXPECT_TRUE(comm.written.isEmpty());
+    comm.feed("early");
+    settle(20);
+    EXPECT_EQ(comm.inputcount(), 0);
+    EXPECT_TRUE(comm.input().isEmpty());
+    EXPECT_FALSE(comm.setCommport(2));
+    EXPECT_FALSE(comm.setSettings("9600,N,8,1"));
+    EXPECT_TRUE(comm.setIsopen(true).pending) << "asking again changes nothing";
+    EXPECT_EQ(comm.opens, 1);
+    EXPECT_TRUE(finished.isEmpty());
+}
+
+TEST(SerialControlPendingOpen, TheOutcomeComesOnceAndSetsIsopen) {
+    struct Case {
+        const char* name;
+        OpenResult outcome;
+        bool open;
+    };
+    const Case cases[] = {
+        {"success", {OpenFailure::None, "memory:1", {}}, true},
+        {"failure",
+         {OpenFailure::Unreachable, "rfc2217://labhost:3001", "connection refused"},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryComm comm;
+        comm.openLater = true;
+        QSignalSpy finished(&comm, &MemoryComm::openFinished);
+        ASSERT_TRUE(comm.setIsopen(true).pending);
+        comm.completeOpen(c.outcome);
+        comm.completeOpen(c.outcome); // a device that reports twice is heard once
+        ASSERT_EQ(finished.size(), 1);
+        const auto got = finished.first().at(0).value<OpenResult>();
+        EXPECT_EQ(got.failure, c.outcome.failure);
+        EXPECT_EQ(got.reason, c.outcome.reason);
+        EXPECT_FALSE(got.pending);
+        EXPECT_EQ(comm.isopen(), c.open);
+        EXPECT_FALSE(comm.openPending());
+        comm.setOutput("x");
+        EXPECT_EQ(comm.written, c.open ? "x" : "");
+    }
+}
+
+TEST(SerialControlPendingOpen, ClosingWhilePendingCancelsWithoutAnOutcome) {
+    MemoryComm comm;
+    comm.openLater = true;
+    QSignalSpy finished(&comm, &MemoryComm::openFinished);
+    ASSERT_TRUE(comm.setIsopen(true).pending);
+    comm.setIsopen(false);
+    EXPECT_FALSE(comm.openPending());
+    EXPECT_TRUE(comm.setCommport(2)) << "closed again";
+    comm.completeOpen({OpenFailure::None, "memory:1", {}});
+    EXPECT_TRUE(finished.isEmpty());
     EXPECT_FALSE(comm.isopen());
 }
 
