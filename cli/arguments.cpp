@@ -182,11 +182,12 @@ Parsed parseArguments(const QStringList& arguments, const QString& envPort) {
         const QString given = parser.isSet(port) ? parser.value(port) : envPort;
         if (given.isEmpty())
             return usage(QStringLiteral("no port given: use --port PORT or set VELTRANE_PORT "
-                                        "(Comm1 to Comm8, or a device path)"));
+                                        "(Comm1 to Comm8, a device path or a URL)"));
         inv.port = portName(given);
         if (!inv.port)
             return usage(
-                QStringLiteral("'%1' is no port: use Comm1 to Comm8, or a device path").arg(given));
+                QStringLiteral("'%1' is no port: use Comm1 to Comm8, a device path or a URL")
+                    .arg(given));
     }
 
     // ADDR is the board's register space only: the console adds an address
@@ -280,9 +281,12 @@ QString helpText() {
         "\n"
         "Options:\n"
         "  --port PORT     Comm1 to Comm8 (mapped as in the console: VELTRANE_COMM<N>,\n"
-        "                  else the system's N-th serial port) or a device path;\n"
-        "                  VELTRANE_PORT is taken when --port is not given\n"
-        "  --timeout MS    the wait for each reply, in milliseconds (default 1000)\n"
+        "                  else the system's N-th serial port), a device path, or a\n"
+        "                  port on another machine, rfc2217://HOST:PORT or\n"
+        "                  tcp://HOST:PORT; VELTRANE_PORT is taken when --port is\n"
+        "                  not given\n"
+        "  --timeout MS    the wait for each reply, and for a port on another\n"
+        "                  machine to open, in milliseconds (default 1000)\n"
         "  -h, --help      print this help and exit\n"
         "  --version       print the version and exit\n"
         "\n"

@@ -62,11 +62,6 @@ int main(int argc, char** argv) {
     }
 
     const std::unique_ptr<SerialControl> comm = serialControlFor(*inv.port);
-    if (!comm) {
-        say(QStringLiteral("%1: ports on another machine cannot be opened by this build")
-                .arg(inv.port->text));
-        return status::kOpenFailed;
-    }
     Session session(inv, *comm, STDOUT_FILENO, STDERR_FILENO);
     QObject::connect(&session, &Session::finished, &app, &QCoreApplication::exit,
                      Qt::QueuedConnection);

@@ -27,6 +27,9 @@ QString openFailureText(const PortName& port, const OpenResult& result, const QS
             .arg(device, reason);
     case OpenFailure::None:
     case OpenFailure::BadSettings:
+    case OpenFailure::BadAddress:
+    case OpenFailure::Unreachable:
+    case OpenFailure::NotSerialServer:
     case OpenFailure::Other:
         break;
     }

@@ -30,20 +30,14 @@ QByteArray latin1(const QString& text) {
 } // namespace
 
 std::unique_ptr<SerialControl> serialControlFor(const PortName& port) {
-    switch (port.kind) {
-    case PortName::Kind::Comm: {
+    if (port.kind == PortName::Kind::Comm) {
         auto comm = std::make_unique<NETComm>();
         comm->setCommport(port.comm);
         return comm;
     }
-    case PortName::Kind::Path: {
-        const QString device = port.text;
-        return std::make_unique<NETComm>([device](int) { return std::optional<QString>(device); });
-    }
-    case PortName::Kind::Remote:
-        break;
-    }
-    return nullptr;
+    // A device path, or a URL that NETComm opens over the network.
+    const QString device = port.text;
+    return std::make_unique<NETComm>([device](int) { return std::optional<QString>(device); });
 }
 
 Session::Session(const Invocation& invocation, SerialControl& comm, int outFd, int errFd,
@@ -65,14 +59,22 @@ void Session::start() {
     comm_.setBuffersize(line::kBufferSize);
     comm_.setSettings(
         QString::fromLatin1(line::kSettings.data(), qsizetype(line::kSettings.size())));
-    // A port on another machine opens without blocking: its result comes
-    // back pending and the control's outcome signal brings the rest. Waiting
-    // for it goes here: connect that signal to opened() and start
-    // replyTimer_ for --timeout, whose expiry is then an open failure.
-    opened(comm_.setIsopen(true));
+    const OpenResult result = comm_.setIsopen(true);
+    if (result.pending) {
+        // A port on another machine opens without blocking; its outcome
+        // comes once, and has --timeout to come.
+        connect(&comm_, &SerialControl::openFinished, this, &Session::opened);
+        awaitReply(Awaiting::Open, inv_.timeoutMs);
+        return;
+    }
+    opened(result);
 }
 
 void Session::opened(const OpenResult& result) {
+    if (finished_)
+        return;
+    replyTimer_.stop();
+    awaiting_ = Awaiting::Nothing;
     if (!result.ok()) {
         const QString group =
             result.device.isEmpty() ? QString() : QFileInfo(result.device).group();
@@ -141,6 +143,9 @@ void Session::request(Operation operation, std::uint8_t address, std::uint8_t da
     // reply is dropped here, never taken for this one.
     comm_.setInputlength(0);
     (void)comm_.input();
+    // And what is still on its way: a port on another machine asks its
+    // server to purge.
+    comm_.setInputcount(0);
     const int reply = operationBytes(operation).replyLength;
     if (reply == kLinesReply) {
         // Lines come without a length: every byte raises the event, and a
@@ -172,6 +177,7 @@ void Session::onPortEvent() {
     const CommInput in = comm_.input();
     switch (awaiting_) {
     case Awaiting::Nothing:
+    case Awaiting::Open:
         return;
     case Awaiting::Value:
         if (!in.isEmpty())
@@ -311,6 +317,16 @@ void Session::takeLines(const QByteArray& bytes) {
 void Session::onTimeout() {
     if (finished_)
         return;
+    if (awaiting_ == Awaiting::Open) {
+        // Cancelled: no outcome follows.
+        comm_.setIsopen(false);
+        say(openFailureText(*inv_.port,
+                            {OpenFailure::Unreachable, inv_.port->text,
+                             QStringLiteral("no answer within %1 ms").arg(inv_.timeoutMs)},
+                            {}));
+        finish(status::kOpenFailed);
+        return;
+    }
     if (awaiting_ == Awaiting::WriteAnswer) {
         // The board did not answer the write; nothing to flush but the line.
         verifyWrite();

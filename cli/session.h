@@ -33,8 +33,8 @@ inline constexpr int kVerifyFailed = 6;
 } // namespace status
 
 // The serial control that opens `port`: NETComm over the console's port map
-// for Comm1..Comm8 or over the device path as given. Nothing for a port on
-// another machine, which this build cannot open yet.
+// for Comm1..Comm8, or over the device path or URL (rfc2217://, tcp://) as
+// given.
 std::unique_ptr<SerialControl> serialControlFor(const PortName& port);
 
 // One run of a command that talks to the board, on the event loop: opens the
@@ -66,7 +66,7 @@ signals:
     void finished(int status);
 
 private:
-    enum class Awaiting { Nothing, Value, WriteAnswer, Record, Frame, Lines };
+    enum class Awaiting { Nothing, Open, Value, WriteAnswer, Record, Frame, Lines };
 
     void opened(const OpenResult& result);
     void runCommand();

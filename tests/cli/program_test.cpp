@@ -6,6 +6,7 @@
 #include "goldens.h"
 #include "ptypeer.h"
 #include "sensor.h"
+#include "ser2netserver.h"
 #include "wait.h"
 #include "wirebytes.h"
 
@@ -602,6 +603,62 @@ TEST(CliAgainstSimulator, EncoderLinesEndInLineFeedAlone) {
     EXPECT_TRUE(out.startsWith("ENC 000001 ")) << out.constData();
     EXPECT_TRUE(std::any_of(out.begin(), out.end(), [](char c) { return (c & 0x80) != 0; }))
         << "bytes 0x80..0xFF come through";
+}
+
+// A board on another machine, as ser2net serves it: the same bytes and
+// replies over rfc2217://. The board ends with its line, and ser2net closes
+// the line when its client goes: one board and one server a run.
+class CliThroughSer2net : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(Ser2netServer::program().isEmpty()) << "ser2net is not installed";
+        ASSERT_FALSE(board.device().isEmpty());
+        port = server.addRfc2217(board.device());
+        ASSERT_TRUE(server.start());
+    }
+    QStringList on(const QStringList& args) {
+        return QStringList{"--port", Ser2netServer::url("rfc2217", port)} + kPatient + args;
+    }
+
+    BoardSim board;
+    Ser2netServer server;
+    std::uint16_t port = 0;
+};
+
+TEST_F(CliThroughSer2net, ReadGivesTheBoardsProductId) {
+    Cli cli(on({"read", "0"}));
+    ASSERT_TRUE(cli.finish());
+    EXPECT_EQ(cli.code(), 0) << cli.err().toStdString();
+    EXPECT_EQ(cli.out(), QByteArray::number(sim::kProductIdValue) + '\n');
+}
+
+TEST_F(CliThroughSer2net, ContinuousScanGivesWholeRecords) {
+    Cli cli(on({"scan", "--count", "20", "--format", "csv"}));
+    ASSERT_TRUE(cli.finish());
+    EXPECT_EQ(cli.code(), 0) << cli.err().toStdString();
+    QList<QByteArray> lines = cli.out().split('\n');
+    ASSERT_EQ(lines.takeLast(), QByteArray());
+    ASSERT_EQ(lines.size(), 21);
+    for (int i = 1; i < lines.size(); ++i) {
+        const QList<QByteArray> fields = lines[i].split(',');
+        ASSERT_EQ(fields.size(), 16) << lines[i].constData();
+        EXPECT_EQ(fields[1].toInt(), sim::kProductIdValue) << "record " << i << " came shifted";
+        EXPECT_EQ(fields[2].toInt(), sim::kRevisionIdValue) << "record " << i << " came shifted";
+    }
+}
+
+TEST_F(CliThroughSer2net, WriteThenVerifyFindsTheValue) {
+    Cli cli(on({"write", "16", "0x20", "--verify"}));
+    ASSERT_TRUE(cli.finish());
+    EXPECT_EQ(cli.code(), 0) << cli.err().toStdString();
+}
+
+TEST(CliRemote, AServerThatIsNotThereExitsThreeNamingIt) {
+    const QString url = Ser2netServer::url("rfc2217", unusedLoopbackPort());
+    Cli cli({"--port", url, "read", "0"});
+    ASSERT_TRUE(cli.finish());
+    EXPECT_EQ(cli.code(), 3);
+    EXPECT_TRUE(cli.err().contains(url)) << cli.err().toStdString();
 }
 
 } // namespace
