@@ -295,6 +295,31 @@ QString machine() {
         .arg(QString::fromLatin1(qVersion()));
 }
 
+// veltrane-cli run as a script runs it (cli_bench), against the paced board.
+QList<Row> cliRows(const QList<Run>& cli, const Options& o) {
+    const QList<Run> follow = select(cli, QStringLiteral("BM_ScanFollow"));
+    const QList<Run> first = select(cli, QStringLiteral("BM_FirstValue"));
+    return {
+        {QStringLiteral("veltrane-cli, simulated board (paced), %1 s runs").arg(o.streamSeconds),
+         {},
+         {},
+         {}},
+        {QStringLiteral("scan --follow --format csv: records written per second"),
+         medianOf(follow, QStringLiteral("handled_per_s")), QStringLiteral("records/s"),
+         QStringLiteral("sent %1/s; the wire carries %2/s (5760 B/s / 15 B); %3 of %4 sent "
+                        "lost in all runs")
+             .arg(medianOf(follow, QStringLiteral("sent_per_s")))
+             .arg(number(kWireBytesPerSecond / kScanRecordBytes))
+             .arg(failure(follow).value_or(whole(sumOf(follow, QStringLiteral("lost")))))
+             .arg(whole(sumOf(follow, QStringLiteral("sent"))))},
+        {QStringLiteral("read 0: start of the program to the value on standard output"),
+         medianOf(first, {}, 1e-3), QStringLiteral("ms"),
+         QStringLiteral("%1 on the wire (5 B out, 1 B back); median of %2 runs of 10 starts")
+             .arg(ms(wireMs(6)))
+             .arg(first.size())},
+    };
+}
+
 int table(const Options& o) {
     const QStringList streamArgs{
         QStringLiteral("--seconds=%1").arg(o.streamSeconds),
@@ -335,6 +360,9 @@ int table(const Options& o) {
         runFresh(QStringLiteral("stream_bench"), memoryArgs("BM_ScanStream/paced:1"), o.memoryRuns);
     const QList<Run> floodMemory = runFresh(QStringLiteral("stream_bench"),
                                             memoryArgs("BM_EncoderStream/paced:0"), o.memoryRuns);
+    say(QStringLiteral("bench-table: veltrane-cli against the simulated board"));
+    const QList<Run> cli = runBenchmark(
+        QStringLiteral("cli_bench"), {QStringLiteral("--seconds=%1").arg(o.streamSeconds)}, o.runs);
 
     const double frameWireMs = wireMs(kFrameReplyBytes);
     const double recordWireMs = wireMs(kScanRecordBytes);
@@ -489,6 +517,8 @@ int table(const Options& o) {
              .arg(medianOf(select(encoder, QStringLiteral("BM_FullPanelMemory")),
                            QStringLiteral("bytes_per_line")))},
     };
+
+    rows << cliRows(cli, o);
 
     std::printf("\nVeltrane benchmarks, %s; %s.\nMedians of %d runs (memory: %d runs), wall-clock "
                 "time.\n\n",

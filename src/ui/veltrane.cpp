@@ -14,6 +14,7 @@
 #include "portlist.h"
 #include "portmap.h"
 #include "portselection.h"
+#include "savemenus.h"
 #include "views.h"
 
 #include <QCheckBox>
@@ -147,6 +148,11 @@ Veltrane::Veltrane(std::unique_ptr<SerialControl> comm, QWidget* parent)
         for (QLabel* label : *meanings)
             label->setToolTip(label->text());
     wire();
+    // Pictures and text leave the window only when the user asks.
+    saveMenus_ = std::make_unique<SaveMenus>(*this, *notice_);
+    saveMenus_->attachPicture(*PictureTest, QStringLiteral("frame.png"));
+    saveMenus_->attachPicture(*PictureBoard, QStringLiteral("track.png"));
+    saveMenus_->attachPanel(*TextData, QStringLiteral("data.txt"));
     console_->Load();
     ComboPort->setFocus();
 }

@@ -242,13 +242,22 @@ TEST_F(Install, InstalledSimulatorRunsFromItsPlace) {
         << board.output.toStdString();
 }
 
+TEST_F(Install, InstalledCommandLineToolRunsFromItsPlace) {
+    const auto cli =
+        runProcess(installedPath(QStringLiteral("bin/veltrane-cli")), {QStringLiteral("--help")});
+    ASSERT_TRUE(cli.finished);
+    EXPECT_EQ(cli.exitCode, 0) << cli.output.toStdString();
+    EXPECT_TRUE(cli.output.startsWith(QLatin1String("Usage: veltrane-cli")))
+        << cli.output.toStdString();
+}
+
 TEST_F(Install, ProgramsSearchNoLibrariesBesideThemselves) {
     // Both link only system libraries; a search path next to /usr/bin would
     // let a stray library there be loaded first.
     const auto readelf = QStandardPaths::findExecutable(QStringLiteral("readelf"));
     if (readelf.isEmpty())
         GTEST_SKIP() << "readelf is not installed (Debian: binutils)";
-    for (const char* program : {"bin/veltrane", "bin/veltrane-board"}) {
+    for (const char* program : {"bin/veltrane", "bin/veltrane-board", "bin/veltrane-cli"}) {
         SCOPED_TRACE(program);
         const auto result = runProcess(
             readelf, {QStringLiteral("-d"), installedPath(QString::fromLatin1(program))});
