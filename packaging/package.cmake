@@ -62,8 +62,10 @@ and writes the sensor's registers, scans all fifteen of them as a report,
 follows the motion as a track, and shows the sensor's 16 x 16 pixel image and
 the text the board prints.
 
-The package also holds veltrane-board, a simulated board on a
-pseudo-terminal, for trying the console without the hardware.]])
+The package also holds veltrane-cli, which does the same from scripts and
+pipelines (registers, scans as text, CSV or JSON, frames as pictures, encoder
+lines), and veltrane-board, a simulated board on a pseudo-terminal, for
+trying both without the hardware.]])
 set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR DEB)
 
