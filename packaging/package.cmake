@@ -1,26 +1,56 @@
-# What an install adds besides the two programs (their install rules sit
-# beside their targets), and the Debian package built from it by CPack:
+# What an install adds besides the programs (their install rules sit beside
+# their targets), and the Debian package built from it by CPack:
 #   cmake --install build --prefix /usr    or    cd build && cpack -G DEB
 include(GNUInstallDirs)
 
-install(FILES ${CMAKE_CURRENT_LIST_DIR}/veltrane.desktop
+# The programs this build makes; the command-line tool only where it exists.
+set(_veltrane_programs veltrane veltrane-board)
+if(TARGET veltrane-cli)
+    list(APPEND _veltrane_programs veltrane-cli)
+endif()
+
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/org.veltrane.Veltrane.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/org.veltrane.Veltrane.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/icons/veltrane.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/icons/veltrane-64.png
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/64x64/apps
         RENAME veltrane.png)
 
-# Both programs link only system libraries, so the $ORIGIN search path that
+# Manual pages and the changelog are installed compressed, as Debian wants
+# them; -n keeps the name and time out of the gzip header, so the same
+# source gives the same bytes.
+function(veltrane_gzip source output)
+    add_custom_command(OUTPUT ${output}
+        COMMAND sh -c "gzip -9n < \"$1\" > \"$2\"" gzip ${source} ${output}
+        DEPENDS ${source} VERBATIM)
+endfunction()
+
+set(_veltrane_compressed)
+foreach(program IN LISTS _veltrane_programs)
+    set(_page ${CMAKE_BINARY_DIR}/man/${program}.1.gz)
+    veltrane_gzip(${PROJECT_SOURCE_DIR}/docs/man/${program}.1 ${_page})
+    list(APPEND _veltrane_compressed ${_page})
+    install(FILES ${_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endforeach()
+
+# A native package: its own changelog, with the maintainer filled in.
+configure_file(${CMAKE_CURRENT_LIST_DIR}/changelog ${CMAKE_BINARY_DIR}/doc/changelog @ONLY)
+veltrane_gzip(${CMAKE_BINARY_DIR}/doc/changelog ${CMAKE_BINARY_DIR}/doc/changelog.gz)
+list(APPEND _veltrane_compressed ${CMAKE_BINARY_DIR}/doc/changelog.gz)
+add_custom_target(veltrane_compressed_docs ALL DEPENDS ${_veltrane_compressed})
+install(FILES ${CMAKE_BINARY_DIR}/doc/changelog.gz ${CMAKE_CURRENT_LIST_DIR}/copyright
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# The programs link only system libraries, so the $ORIGIN search path that
 # the Qt project set-up gives every executable would only let a stray
 # library beside /usr/bin be loaded first.
-set_target_properties(veltrane veltrane-board PROPERTIES INSTALL_RPATH "")
+set_target_properties(${_veltrane_programs} PROPERTIES INSTALL_RPATH "")
 
 set(CPACK_PACKAGE_NAME veltrane)
-set(CPACK_PACKAGE_VENDOR "Veltrane developers")
-set(VELTRANE_PACKAGE_MAINTAINER
-    "Veltrane maintainers <maintainers@users.noreply.c-seed-d38eb1fc.example>"
-    CACHE STRING "Name and e-mail address written as the package's maintainer")
+set(CPACK_PACKAGE_VENDOR "The Veltrane developers")
 set(CPACK_PACKAGE_CONTACT "${VELTRANE_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")

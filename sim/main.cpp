@@ -53,13 +53,17 @@ int main(int argc, char** argv) {
     const auto parsed =
         veltrane::sim::parseOptions(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.error.empty()) {
-        std::fprintf(stderr, "veltrane-board: %s\nTry 'veltrane-board --help'.\n",
+        std::fprintf(stderr, "veltrane-board: %s (see 'veltrane-board --help')\n",
                      parsed.error.c_str());
         return 2;
     }
     const auto& options = parsed.options;
     if (options.help) {
         std::fputs(veltrane::sim::helpText().c_str(), stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::fputs(veltrane::sim::versionText().c_str(), stdout);
         return 0;
     }
 

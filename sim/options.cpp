@@ -85,7 +85,12 @@ Counting:
                          lines went out whole
 
   -h, --help             show this text
+  --version              show the version
 )";
+}
+
+std::string versionText() {
+    return "veltrane-board " VELTRANE_VERSION "\n";
 }
 
 ParsedOptions parseOptions(const std::vector<std::string>& args) {
@@ -153,6 +158,7 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
         {"--stats", [&] { o.stats = true; }},
         {"--help", [&] { o.help = true; }},
         {"-h", [&] { o.help = true; }},
+        {"--version", [&] { o.version = true; }},
     };
 
     for (std::size_t i = 0; i < args.size(); ++i) {

@@ -15,6 +15,7 @@ struct Options {
     std::string device; // serve this device instead of a pseudo-terminal
     bool stats = false; // print what was sent on standard error at exit
     bool help = false;
+    bool version = false;
 };
 
 struct ParsedOptions {
@@ -27,5 +28,8 @@ ParsedOptions parseOptions(const std::vector<std::string>& args);
 
 // The text of --help.
 std::string helpText();
+
+// The text of --version.
+std::string versionText();
 
 } // namespace veltrane::sim

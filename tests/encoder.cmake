@@ -5,4 +5,5 @@
 veltrane_test(encoder_unit KIND unit
     SOURCES unit/encoder/encoderstream_test.cpp
             unit/encoder/lineend_test.cpp
+            unit/encoder/lineoutput_test.cpp
     LIBS veltrane_encoder)

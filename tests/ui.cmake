@@ -5,5 +5,6 @@ veltrane_test(ui_window_test KIND window
     SOURCES window/ui/window_test.cpp
             window/ui/framepicture_test.cpp
             window/ui/trackgraph_test.cpp
+            window/ui/savemenus_test.cpp
     LIBS veltrane_ui)
 target_include_directories(ui_window_test PRIVATE window/widgets unit/imaging)

@@ -3,7 +3,8 @@
 // --soak, streams for a long time and reports losses and memory.
 //
 //   bench-table [--runs N] [--stream-seconds S] [--memory-runs N]
-//               [--memory-seconds S] [--startup-runs N]
+//               [--memory-seconds S] [--startup-runs N] [--text-runs N]
+//               [--text-seconds S]
 //   bench-table --soak SECONDS
 //
 // Every number comes from a benchmark run now; the only numbers written
@@ -217,12 +218,50 @@ QString ms(double value) {
     return number(value) + QStringLiteral(" ms");
 }
 
+// The console's CPU per MB of encoder text shown, from scripts/bench-peers
+// run on the console alone: the real executable on a private Xvfb, fed
+// 34-byte lines at the wire's speed over a pseudo-terminal.
+struct TextCost {
+    QString cpuPerMb = QStringLiteral("not run");
+    QString peakMiB;
+    QString kept;
+};
+
+TextCost runTextCost(int runs, int seconds) {
+    TextCost cost;
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    const QString build = QCoreApplication::applicationDirPath() + QStringLiteral("/..");
+    p.start(QStringLiteral(VELTRANE_BENCH_PEERS),
+            {build, QStringLiteral("--console-only"), QStringLiteral("--pairs"),
+             QString::number(runs), QStringLiteral("--seconds"), QString::number(seconds)});
+    if (!p.waitForStarted() || !p.waitForFinished(-1)) {
+        say(QStringLiteral("bench-table: bench-peers did not run"));
+        return cost;
+    }
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    std::fputs(qPrintable(out), stderr);
+    static const QRegularExpression summary(
+        QStringLiteral(R"(bench-peers: veltrane cpu_per_mb=(\S+) peak_mib=(\S+) kept=(\S+))"));
+    const QRegularExpressionMatch m = summary.match(out);
+    if (!m.hasMatch()) {
+        cost.cpuPerMb = QStringLiteral("failed: see above");
+        return cost;
+    }
+    cost.cpuPerMb = m.captured(1);
+    cost.peakMiB = m.captured(2);
+    cost.kept = m.captured(3);
+    return cost;
+}
+
 struct Options {
     int runs = 5;
     int streamSeconds = 5;
     int memoryRuns = 3;
     int memorySeconds = 60;
     int startupRuns = 10;
+    int textRuns = 3;
+    int textSeconds = 30;
     int soakSeconds = 0;
 };
 
@@ -234,6 +273,8 @@ std::optional<Options> parseOptions(const QStringList& args) {
         {"--memory-runs", &o.memoryRuns},
         {"--memory-seconds", &o.memorySeconds},
         {"--startup-runs", &o.startupRuns},
+        {"--text-runs", &o.textRuns},
+        {"--text-seconds", &o.textSeconds},
         {"--soak", &o.soakSeconds},
     };
     for (int i = 1; i < args.size(); ++i) {
@@ -252,6 +293,31 @@ QString machine() {
         .arg(QSysInfo::prettyProductName())
         .arg(QThread::idealThreadCount())
         .arg(QString::fromLatin1(qVersion()));
+}
+
+// veltrane-cli run as a script runs it (cli_bench), against the paced board.
+QList<Row> cliRows(const QList<Run>& cli, const Options& o) {
+    const QList<Run> follow = select(cli, QStringLiteral("BM_ScanFollow"));
+    const QList<Run> first = select(cli, QStringLiteral("BM_FirstValue"));
+    return {
+        {QStringLiteral("veltrane-cli, simulated board (paced), %1 s runs").arg(o.streamSeconds),
+         {},
+         {},
+         {}},
+        {QStringLiteral("scan --follow --format csv: records written per second"),
+         medianOf(follow, QStringLiteral("handled_per_s")), QStringLiteral("records/s"),
+         QStringLiteral("sent %1/s; the wire carries %2/s (5760 B/s / 15 B); %3 of %4 sent "
+                        "lost in all runs")
+             .arg(medianOf(follow, QStringLiteral("sent_per_s")))
+             .arg(number(kWireBytesPerSecond / kScanRecordBytes))
+             .arg(failure(follow).value_or(whole(sumOf(follow, QStringLiteral("lost")))))
+             .arg(whole(sumOf(follow, QStringLiteral("sent"))))},
+        {QStringLiteral("read 0: start of the program to the value on standard output"),
+         medianOf(first, {}, 1e-3), QStringLiteral("ms"),
+         QStringLiteral("%1 on the wire (5 B out, 1 B back); median of %2 runs of 10 starts")
+             .arg(ms(wireMs(6)))
+             .arg(first.size())},
+    };
 }
 
 int table(const Options& o) {
@@ -285,6 +351,10 @@ int table(const Options& o) {
     say(QStringLiteral("bench-table: start-up under a private Xvfb"));
     const QList<Run> startup =
         runBenchmark(QStringLiteral("startup_bench"), {}, o.startupRuns, true);
+    say(QStringLiteral("bench-table: the console's CPU per MB of text, %1 runs of %2 s")
+            .arg(o.textRuns)
+            .arg(o.textSeconds));
+    const TextCost textCost = runTextCost(o.textRuns, o.textSeconds);
     say(QStringLiteral("bench-table: memory after %1 s of streaming, %2 runs each")
             .arg(o.memorySeconds)
             .arg(o.memoryRuns));
@@ -294,6 +364,9 @@ int table(const Options& o) {
         runFresh(QStringLiteral("stream_bench"), memoryArgs("BM_ScanStream/paced:1"), o.memoryRuns);
     const QList<Run> floodMemory = runFresh(QStringLiteral("stream_bench"),
                                             memoryArgs("BM_EncoderStream/paced:0"), o.memoryRuns);
+    say(QStringLiteral("bench-table: veltrane-cli against the simulated board"));
+    const QList<Run> cli = runBenchmark(
+        QStringLiteral("cli_bench"), {QStringLiteral("--seconds=%1").arg(o.streamSeconds)}, o.runs);
 
     const double frameWireMs = wireMs(kFrameReplyBytes);
     const double recordWireMs = wireMs(kScanRecordBytes);
@@ -425,6 +498,15 @@ int table(const Options& o) {
         {QStringLiteral("Start-up to a shown window (build/veltrane, Xvfb)"),
          medianOf(startup, {}, 1e-3), QStringLiteral("ms"),
          QStringLiteral("no wire figure; %1 starts").arg(startup.size())},
+        {QStringLiteral("CPU per MB of encoder text shown (build/veltrane, Xvfb)"),
+         textCost.cpuPerMb, QStringLiteral("CPU-s/MB"),
+         QStringLiteral("%1 runs of %2 s of 34-byte lines at 5760 B/s (%3 MB each); newest line "
+                        "on top, none lost, in every run: %4; peak RSS %5 MiB")
+             .arg(o.textRuns)
+             .arg(o.textSeconds)
+             .arg(number(o.textSeconds * kWireBytesPerSecond / 1e6))
+             .arg(textCost.kept.isEmpty() ? QStringLiteral("n/a") : textCost.kept)
+             .arg(textCost.peakMiB.isEmpty() ? QStringLiteral("n/a") : textCost.peakMiB)},
         memoryRow(QStringLiteral("encoder lines at full wire speed"), encoderMemory,
                   QStringLiteral("%1 KiB of text").arg(number(receivedKiB))),
         memoryRow(QStringLiteral("continuous scanning, back to back"), scanMemory,
@@ -466,6 +548,8 @@ int table(const Options& o) {
              .arg(medianOf(select(encoder, QStringLiteral("BM_FullPanelMemory")),
                            QStringLiteral("bytes_per_line")))},
     };
+
+    rows << cliRows(cli, o);
 
     std::printf("\nVeltrane benchmarks, %s; %s.\nMedians of %d runs (memory: %d runs), wall-clock "
                 "time.\n\n",
@@ -575,7 +659,7 @@ int main(int argc, char** argv) {
     if (!options) {
         std::fputs("usage: bench-table [--runs N] [--stream-seconds S] [--memory-runs N] "
                    "[--memory-seconds S]\n"
-                   "                   [--startup-runs N]\n"
+                   "                   [--startup-runs N] [--text-runs N] [--text-seconds S]\n"
                    "       bench-table --soak SECONDS\n",
                    stderr);
         return 2;

@@ -5,6 +5,7 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <unistd.h>
 
@@ -82,6 +83,11 @@ NETComm::NETComm(Resolver resolve, QObject* parent)
     connect(&port_, &QSerialPort::readyRead, this, &NETComm::onReadyRead);
     connect(&port_, &QSerialPort::errorOccurred, this, &NETComm::onError);
     connectRemote();
+    // Four of the encoder's 50 ms polls: 1152 bytes at the wire's speed, well
+    // inside the 4 KiB that a tty holds for its reader.
+    pollOnlyEnd_.setInterval(200);
+    pollOnlyEnd_.setSingleShot(true);
+    connect(&pollOnlyEnd_, &QTimer::timeout, this, [this] { setPollOnly(false); });
 }
 
 NETComm::~NETComm() {
@@ -134,6 +140,7 @@ void NETComm::deviceClose() {
         remote_.close();
         return;
     }
+    setPollOnly(false);
     quiet_ = true;
     port_.flush();
     port_.close();
@@ -157,6 +164,9 @@ void NETComm::deviceDrain() {
         remote_.drain();
         return;
     }
+    // Reading only when polled, Qt holds at most a byte: let it read all.
+    if (pollOnly_)
+        port_.setReadBufferSize(0);
     // Bytes the kernel holds that Qt has not been woken for yet are waiting
     // too; Qt reads them now. Asked only when the kernel holds some: a wait
     // that finds nothing sets TimeoutError.
@@ -166,7 +176,16 @@ void NETComm::deviceDrain() {
     }
     // Called from a handler of Qt's own readyRead, the wait reads without
     // announcing it; take what Qt holds either way.
-    onReadyRead();
+    takeFromQt();
+    // Someone drains the port and wants no events: until the next drain the
+    // bytes can wait in the kernel instead of waking the console for every
+    // few that the line brings.
+    if (oncommreceivethreshold() == 0) {
+        setPollOnly(true);
+        pollOnlyEnd_.start();
+    } else {
+        setPollOnly(false);
+    }
 }
 
 int NETComm::deviceHeld() {
@@ -175,6 +194,27 @@ int NETComm::deviceHeld() {
         return 0;
     }
     return static_cast<int>(port_.bytesAvailable()) + kernelInputCount(port_);
+}
+
+void NETComm::deviceThresholdChanged() {
+    if (oncommreceivethreshold() > 0)
+        setPollOnly(false);
+}
+
+void NETComm::setPollOnly(bool pollOnly) {
+    if (pollOnly) {
+        // Qt keeps at most one byte, then stops listening until asked.
+        pollOnly_ = true;
+        port_.setReadBufferSize(1);
+        return;
+    }
+    if (!pollOnly_)
+        return;
+    pollOnly_ = false;
+    pollOnlyEnd_.stop();
+    port_.setReadBufferSize(0);
+    if (port_.isOpen())
+        takeFromQt();
 }
 
 void NETComm::deviceDiscard() {
@@ -190,10 +230,16 @@ void NETComm::deviceDiscard() {
 }
 
 void NETComm::onReadyRead() {
-    const qint64 available = port_.bytesAvailable();
-    if (available <= 0)
+    if (!pollOnly_)
+        takeFromQt();
+}
+
+void NETComm::takeFromQt() {
+    // A read, even of nothing, also has Qt listen again where a full buffer
+    // (see setPollOnly) had stopped it.
+    const QByteArray bytes = port_.read(std::max<qint64>(port_.bytesAvailable(), 1));
+    if (bytes.isEmpty())
         return;
-    const QByteArray bytes = port_.read(available);
     recoveriesWithoutData_ = 0;
     receive(bytes.constData(), bytes.size());
 }
@@ -216,7 +262,7 @@ void NETComm::onError(QSerialPort::SerialPortError error) {
     ++spuriousErrors_;
     port_.clearError();
     // As a ResourceError, that empty read has also turned Qt's reader off.
-    if (!qtIsReading(port_))
+    if (!pollOnly_ && !qtIsReading(port_))
         recoverReader();
 }
 

@@ -4,6 +4,7 @@
 #include "serialcontrol.h"
 
 #include <QSerialPort>
+#include <QTimer>
 
 #include <functional>
 
@@ -45,11 +46,16 @@ protected:
     void deviceDrain() override;
     int deviceHeld() override;
     void deviceDiscard() override;
+    void deviceThresholdChanged() override;
 
 private:
     // After every open: RTS low, DTR as the system set it.
     void setModemLines();
     void onReadyRead();
+    // Moves what Qt has read into the control.
+    void takeFromQt();
+    // Reading only when asked (a poll drains the port) or as bytes come.
+    void setPollOnly(bool pollOnly);
     void onError(QSerialPort::SerialPortError error);
     // Qt has stopped reading a line that is up: have it read again.
     void recoverReader();
@@ -74,6 +80,15 @@ private:
     // Recoveries since a byte last came: a line that keeps failing to read
     // with nothing coming is not up, whatever poll() says.
     int recoveriesWithoutData_ = 0;
+    // While a poll drains the port and no data event is wanted, Qt keeps at
+    // most one byte and stops listening; the rest waits in the kernel for the
+    // next drain. Without it the process wakes for every few bytes the line
+    // brings (at 57600 baud, hundreds of times a second) to store text that
+    // nobody looks at before the next poll.
+    bool pollOnly_ = false;
+    // Ends reading only when polled when no drain came for a while, so that a
+    // line that hangs up is still noticed when nobody polls.
+    QTimer pollOnlyEnd_;
 };
 
 } // namespace veltrane

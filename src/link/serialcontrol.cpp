@@ -100,6 +100,7 @@ void SerialControl::setInputlength(int length) {
 
 void SerialControl::setOncommreceivethreshold(int threshold) {
     threshold_ = std::max(0, threshold);
+    deviceThresholdChanged();
     scheduleReceiveEvent();
 }
 

@@ -161,6 +161,9 @@ protected:
     }
     // Throws away what the device holds, sent before now.
     virtual void deviceDiscard() = 0;
+    // The receive threshold was set: data events are wanted when it is above
+    // 0. A device may then read as bytes come, and otherwise only when asked.
+    virtual void deviceThresholdChanged() {}
 
     // Called by the device with the outcome of a pending open, once.
     void finishOpen(const OpenResult& result);

@@ -14,6 +14,7 @@
 #include "portlist.h"
 #include "portmap.h"
 #include "portselection.h"
+#include "savemenus.h"
 #include "views.h"
 
 #include <QCheckBox>
@@ -147,6 +148,11 @@ Veltrane::Veltrane(std::unique_ptr<SerialControl> comm, QWidget* parent)
         for (QLabel* label : *meanings)
             label->setToolTip(label->text());
     wire();
+    // Pictures and text leave the window only when the user asks.
+    saveMenus_ = std::make_unique<SaveMenus>(*this, *notice_);
+    saveMenus_->attachPicture(*PictureTest, QStringLiteral("frame.png"));
+    saveMenus_->attachPicture(*PictureBoard, QStringLiteral("track.png"));
+    saveMenus_->attachPanel(*TextData, QStringLiteral("data.txt"));
     console_->Load();
     ComboPort->setFocus();
 }
@@ -167,6 +173,8 @@ void Veltrane::createControls() {
 
     PictureBoard = pictureBox(this, "PictureBoard", layout::PictureBoard);
     PictureBoard->hide();
+    // While the graph is shown it covers the panel, which then paints nothing.
+    TextData->setCoveredBy(PictureBoard);
     LabelXY = place(new QLabel(QStringLiteral("X = 000000   Y = 000000"), PictureBoard), "LabelXY",
                     layout::LabelXY);
     // Its place is measured from the drawable area, inside the border.

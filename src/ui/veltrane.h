@@ -25,6 +25,7 @@ class DataPanel;
 class PictureBox;
 class PortList;
 class PortSelection;
+class SaveMenus;
 
 // The console's one window. It creates the controls at their places, hands
 // them to the console core, and connects each control's event to its
@@ -39,6 +40,7 @@ public:
 
     Console& console() { return *console_; }
     SerialControl& comm() { return *NETComm_; }
+    SaveMenus& saveMenus() { return *saveMenus_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -99,6 +101,7 @@ private:
     std::unique_ptr<KeyPressFilter> scaleKeys_;
     std::unique_ptr<PortSelection> portSelection_;
     std::unique_ptr<Console> console_;
+    std::unique_ptr<SaveMenus> saveMenus_;
 };
 
 } // namespace veltrane

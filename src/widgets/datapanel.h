@@ -3,9 +3,11 @@
 #include "documentdisposer.h"
 
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QString>
 
 class QMimeData;
+class QKeyEvent;
 class QMouseEvent;
 class QTextCursor;
 class QTextDocument;
@@ -24,6 +26,13 @@ namespace veltrane {
 // Fill it only through replace() and prepend(): setPlainText() and the like
 // would lose the line ends, and cost time in proportion to what the panel
 // held before.
+//
+// The work after a change is what the eye can tell: with the view at the
+// top, the lines already shown are moved down on the screen and only the new
+// ones are laid out and painted; the scroll bar is repainted only when its
+// handle or arrows look different. A panel that cannot be seen (hidden, its
+// window not exposed, or covered by the widget given to setCoveredBy())
+// keeps its text exact but paints nothing until it can be seen again.
 class DataPanel : public QPlainTextEdit {
     Q_OBJECT
 
@@ -56,6 +65,14 @@ public:
     // Whether the text of earlier replacements is still being freed.
     bool isDisposing() const { return !disposer_.idle(); }
 
+    // `cover`, a sibling laid over the panel, hides it whenever `cover` is
+    // shown (the track graph over the text). Null: nothing covers it.
+    void setCoveredBy(QWidget* cover);
+
+    // Whether the user can see the panel now: shown, in an exposed window,
+    // not covered.
+    bool canBeSeen() const;
+
 public slots:
     // Empties the panel, as quickly as replace().
     void clear();
@@ -69,6 +86,10 @@ protected:
     // Copying and dragging give the exact characters of the selection.
     QMimeData* createMimeDataFromSelection() const override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // Up to this many lines, emptying the panel in place takes no longer than
@@ -79,8 +100,27 @@ private:
     void insertAtStart(QTextDocument* doc, const QString& text);
     void dropOldest();
     QString exactText(int from, int to) const;
+    // Where the view must stand after lines were put in front: its top on
+    // the line that was there before.
+    void keepView(int topNumber, int lineInTop, int added);
+    // Brings the scroll bar and the view up to the text after changes made
+    // while the panel could not be seen.
+    void catchUp();
+    // Works out the scroll bar's range if it was left behind.
+    void settleRange();
 
     DocumentDisposer disposer_;
+    QPointer<QWidget> cover_;
+    // Changes were made while the panel could not be seen: the scroll bar's
+    // range and the picture are behind the text.
+    bool stale_ = false;
+    // While stale: the view's top line, as block number and line within it,
+    // or -1 for the top of the text.
+    int staleTop_ = -1;
+    int staleLine_ = 0;
+    // The scroll bar's range was not worked out after the last lines came
+    // (see prepend()).
+    bool rangeBehind_ = false;
 };
 
 } // namespace veltrane

@@ -19,6 +19,15 @@ void PictureBox::showCanvas(const Canvas& canvas) {
     update();
 }
 
+QImage PictureBox::shownImage() {
+    QImage shown(image_.size(), QImage::Format_RGB32);
+    shown.setDevicePixelRatio(1);
+    // The box's own paint puts the persistent image there; the children
+    // follow over it.
+    render(&shown, QPoint(), QRegion(contentsRect()));
+    return shown;
+}
+
 void PictureBox::paintEvent(QPaintEvent* /*event*/) {
     QPainter painter(this);
     painter.drawImage(contentsRect().topLeft(), image_);

@@ -25,6 +25,11 @@ public:
     QSize drawableSize() const { return image_.size(); }
     const QImage& image() const { return image_; }
 
+    // The drawable area as the box shows it, child captions over the image
+    // included, one pixel per pixel whatever the screen's scale: the picture
+    // a user copies or saves.
+    QImage shownImage();
+
     // Puts the whole canvas into the persistent image and schedules a repaint.
     // Works while the box is hidden: the picture shows when it is shown.
     void showCanvas(const Canvas& canvas);

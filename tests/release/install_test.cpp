@@ -1,6 +1,7 @@
 // Installs the build into a scratch root, as the Debian package does under
-// /usr, and checks what a desktop user gets: both programs on the path, a
-// menu entry that starts the console, and its icon in the hicolor theme.
+// /usr, and checks what a desktop user gets: the programs on the path with
+// their manual pages, a menu entry that starts the console, its icon in the
+// hicolor theme, its AppStream metadata, and the licence and changelog.
 
 #include <QDir>
 #include <QDirIterator>
@@ -33,13 +34,25 @@ struct InstalledFile {
 
 // Everything an install puts down, and nothing else: a static library or a
 // test program in this list would be a packaging fault.
-const InstalledFile kInstalledFiles[] = {
+const std::vector<InstalledFile> kInstalledFiles = {
     {"bin/veltrane", true},
     {"bin/veltrane-board", true},
-    {"share/applications/veltrane.desktop", false},
+    {"share/man/man1/veltrane.1.gz", false},
+    {"share/man/man1/veltrane-board.1.gz", false},
+#ifdef VELTRANE_HAS_CLI
+    {"bin/veltrane-cli", true},
+    {"share/man/man1/veltrane-cli.1.gz", false},
+#endif
+    {"share/applications/org.veltrane.Veltrane.desktop", false},
+    {"share/metainfo/org.veltrane.Veltrane.metainfo.xml", false},
     {"share/icons/hicolor/scalable/apps/veltrane.svg", false},
     {"share/icons/hicolor/64x64/apps/veltrane.png", false},
+    {"share/doc/veltrane/copyright", false},
+    {"share/doc/veltrane/changelog.gz", false},
 };
+
+const QString kDesktopEntry = QStringLiteral("share/applications/org.veltrane.Veltrane.desktop");
+const QString kMetainfo = QStringLiteral("share/metainfo/org.veltrane.Veltrane.metainfo.xml");
 
 struct ProcessResult {
     bool finished = false;
@@ -85,6 +98,16 @@ std::optional<std::map<QString, QString>> readDesktopEntry(const QString& path) 
             keys[line.left(equals).trimmed()] = line.mid(equals + 1).trimmed();
     }
     return keys;
+}
+
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Words separated by single blanks, so that two wrappings of one text compare equal.
+QString words(const QString& text) {
+    return text.simplified();
 }
 
 class Install : public ::testing::Test {
@@ -145,8 +168,7 @@ TEST_F(Install, PutsNothingElse) {
 }
 
 TEST_F(Install, DesktopEntryNamesTheConsoleAndItsIcon) {
-    const auto entry =
-        readDesktopEntry(installedPath(QStringLiteral("share/applications/veltrane.desktop")));
+    const auto entry = readDesktopEntry(installedPath(kDesktopEntry));
     ASSERT_TRUE(entry.has_value());
 
     const std::pair<const char*, const char*> kExpectedKeys[] = {
@@ -174,8 +196,7 @@ TEST_F(Install, DesktopEntryPassesTheValidator) {
     const auto validator = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
     if (validator.isEmpty())
         GTEST_SKIP() << "desktop-file-validate is not installed (Debian: desktop-file-utils)";
-    const auto result = runProcess(
-        validator, {installedPath(QStringLiteral("share/applications/veltrane.desktop"))});
+    const auto result = runProcess(validator, {installedPath(kDesktopEntry)});
     ASSERT_TRUE(result.finished);
     // Errors fail it; hints and warnings about optional keys do not.
     EXPECT_EQ(result.exitCode, 0) << result.output.toStdString();
@@ -221,13 +242,22 @@ TEST_F(Install, InstalledSimulatorRunsFromItsPlace) {
         << board.output.toStdString();
 }
 
+TEST_F(Install, InstalledCommandLineToolRunsFromItsPlace) {
+    const auto cli =
+        runProcess(installedPath(QStringLiteral("bin/veltrane-cli")), {QStringLiteral("--help")});
+    ASSERT_TRUE(cli.finished);
+    EXPECT_EQ(cli.exitCode, 0) << cli.output.toStdString();
+    EXPECT_TRUE(cli.output.startsWith(QLatin1String("Usage: veltrane-cli")))
+        << cli.output.toStdString();
+}
+
 TEST_F(Install, ProgramsSearchNoLibrariesBesideThemselves) {
     // Both link only system libraries; a search path next to /usr/bin would
     // let a stray library there be loaded first.
     const auto readelf = QStandardPaths::findExecutable(QStringLiteral("readelf"));
     if (readelf.isEmpty())
         GTEST_SKIP() << "readelf is not installed (Debian: binutils)";
-    for (const char* program : {"bin/veltrane", "bin/veltrane-board"}) {
+    for (const char* program : {"bin/veltrane", "bin/veltrane-board", "bin/veltrane-cli"}) {
         SCOPED_TRACE(program);
         const auto result = runProcess(
             readelf, {QStringLiteral("-d"), installedPath(QString::fromLatin1(program))});
@@ -237,6 +267,120 @@ TEST_F(Install, ProgramsSearchNoLibrariesBesideThemselves) {
                      result.output.contains(QLatin1String("(RUNPATH)")))
             << result.output.toStdString();
     }
+}
+
+TEST_F(Install, CompressedFilesAreTheSourcesWithNoNameOrTimeInside) {
+    struct Compressed {
+        const char* installed;
+        QString source;
+    };
+    std::vector<Compressed> files = {
+        {"share/man/man1/veltrane.1.gz",
+         QStringLiteral(VELTRANE_SOURCE_DIR "/docs/man/veltrane.1")},
+        {"share/man/man1/veltrane-board.1.gz",
+         QStringLiteral(VELTRANE_SOURCE_DIR "/docs/man/veltrane-board.1")},
+#ifdef VELTRANE_HAS_CLI
+        {"share/man/man1/veltrane-cli.1.gz",
+         QStringLiteral(VELTRANE_SOURCE_DIR "/docs/man/veltrane-cli.1")},
+#endif
+        {"share/doc/veltrane/changelog.gz", QStringLiteral(VELTRANE_BUILD_DIR "/doc/changelog")},
+    };
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.installed);
+        const QString path = installedPath(QString::fromLatin1(file.installed));
+        const QByteArray gz = readAll(path);
+        ASSERT_GE(gz.size(), 10);
+        // gzip's header: magic, method, flags (bit 3: a file name follows), mtime.
+        EXPECT_EQ(gz.left(3), QByteArray("\x1f\x8b\x08", 3));
+        EXPECT_EQ(gz[3] & 0x08, 0) << "a file name in the header";
+        EXPECT_EQ(gz.mid(4, 4), QByteArray(4, '\0')) << "a time stamp in the header";
+        const auto unpacked = runProcess(QStringLiteral("gzip"), {QStringLiteral("-dc"), path});
+        ASSERT_TRUE(unpacked.finished && unpacked.exitCode == 0) << unpacked.output.toStdString();
+        EXPECT_EQ(unpacked.output.toStdString(), readAll(file.source).toStdString());
+    }
+}
+
+TEST_F(Install, ChangelogNamesThisVersionAndTheMaintainer) {
+    const auto changelog = runProcess(
+        QStringLiteral("gzip"),
+        {QStringLiteral("-dc"), installedPath(QStringLiteral("share/doc/veltrane/changelog.gz"))});
+    ASSERT_TRUE(changelog.finished && changelog.exitCode == 0) << changelog.output.toStdString();
+    const QStringList lines = changelog.output.split(u'\n');
+    // The newest entry comes first; a native package's version has no revision.
+    EXPECT_TRUE(lines.first().startsWith(QStringLiteral("veltrane (" VELTRANE_VERSION ") ")))
+        << lines.first().toStdString();
+    const auto trailer = std::find_if(lines.begin(), lines.end(), [](const QString& line) {
+        return line.startsWith(QLatin1String(" -- "));
+    });
+    ASSERT_NE(trailer, lines.end());
+    EXPECT_TRUE(trailer->startsWith(QStringLiteral(" -- " VELTRANE_PACKAGE_MAINTAINER "  ")))
+        << trailer->toStdString();
+}
+
+TEST_F(Install, CopyrightIsMachineReadableAndCarriesTheLicence) {
+    const QString copyright =
+        QString::fromUtf8(readAll(installedPath(QStringLiteral("share/doc/veltrane/copyright"))));
+    EXPECT_TRUE(copyright.startsWith(QLatin1String(
+        "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n")));
+    EXPECT_TRUE(copyright.contains(QLatin1String("\nFiles: *\n")));
+    EXPECT_TRUE(copyright.contains(QLatin1String("\nCopyright: 2026 The Veltrane developers\n")));
+
+    // The licence paragraph holds the text of LICENSE, from the grant to the end.
+    const QString licence =
+        QString::fromUtf8(readAll(QStringLiteral(VELTRANE_SOURCE_DIR "/LICENSE")));
+    const auto grant = licence.indexOf(QLatin1String("Permission is hereby granted"));
+    ASSERT_GE(grant, 0);
+    const auto paragraph = copyright.indexOf(QLatin1String("\nLicense: Expat\n "));
+    ASSERT_GE(paragraph, 0);
+    QString body = copyright.mid(paragraph + 17);
+    body.replace(QLatin1String("\n .\n"), QLatin1String("\n\n"));
+    EXPECT_EQ(words(body), words(licence.mid(grant)));
+}
+
+TEST_F(Install, MetainfoDescribesTheMenuEntry) {
+    QFile file(installedPath(kMetainfo));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&file);
+    std::map<QString, QString> first; // the first of each, by element name
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        const QString name = xml.name().toString();
+        if (first.count(name))
+            continue;
+        if (name == QLatin1String("release"))
+            first[name] = xml.attributes().value(QLatin1String("version")).toString();
+        else if (name == QLatin1String("id") || name == QLatin1String("project_license") ||
+                 name == QLatin1String("summary") || name == QLatin1String("launchable"))
+            first[name] = xml.readElementText();
+    }
+    ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+
+    EXPECT_EQ(first[QStringLiteral("id")], QStringLiteral("org.veltrane.Veltrane"));
+    EXPECT_EQ(first[QStringLiteral("project_license")], QStringLiteral("MIT"));
+    EXPECT_FALSE(first[QStringLiteral("summary")].isEmpty());
+    // The newest release is this version.
+    EXPECT_EQ(first[QStringLiteral("release")], QStringLiteral(VELTRANE_VERSION));
+    // The desktop finds the entry by the id.
+    const QString launchable = first[QStringLiteral("launchable")];
+    EXPECT_EQ(launchable, first[QStringLiteral("id")] + QStringLiteral(".desktop"));
+    EXPECT_TRUE(
+        QFileInfo::exists(installedPath(QStringLiteral("share/applications/") + launchable)));
+}
+
+TEST_F(Install, MetainfoPassesTheValidator) {
+    const auto validator = QStandardPaths::findExecutable(QStringLiteral("appstreamcli"));
+    if (validator.isEmpty())
+        GTEST_SKIP() << "appstreamcli is not installed (Debian: appstream)";
+    const auto result =
+        runProcess(validator, {QStringLiteral("validate"), QStringLiteral("--no-net"),
+                               installedPath(kMetainfo)});
+    ASSERT_TRUE(result.finished);
+    EXPECT_EQ(result.exitCode, 0) << result.output.toStdString();
+    // Warnings pass its exit code; they fail here. Pedantic notes do not.
+    for (const QString& line : result.output.split(u'\n'))
+        EXPECT_FALSE(line.startsWith(QLatin1String("E:")) || line.startsWith(QLatin1String("W:")))
+            << line.toStdString();
 }
 
 } // namespace

@@ -378,3 +378,55 @@ TEST_F(ReadThatFindsNothing, OtherwiseThePortIsReopenedKeepingTheControlsBuffer)
     expectReading();
     EXPECT_TRUE(lost.isEmpty());
 }
+
+// In the encoder's mode nobody wants data events: a poll counts and reads
+// every 50 ms, and between polls the bytes wait in the kernel rather than
+// waking the console for each few. Everything still arrives, in order; a
+// reply armed for afterwards raises its event; a hang-up is still reported.
+TEST_F(NetCommOverPty, PollingWithoutEventsReadsEverythingAndStillHearsTheLine) {
+    open();
+    comm.setInputmode(InputMode::Text);
+    comm.setInputlength(0);
+    comm.setOncommreceivethreshold(0);
+    QSignalSpy events(&comm, &NETComm::PortEvent);
+
+    QByteArray sent;
+    QByteArray read;
+    for (int chunk = 0; chunk < 60; ++chunk) {
+        const QByteArray bytes = QByteArray::number(chunk).rightJustified(4, '0') + "\r\n";
+        peer.write(bytes);
+        sent += bytes;
+        settle(5);
+        if (chunk % 8 == 7 && comm.inputcount() > 0)
+            read += comm.input().bytes;
+    }
+    ASSERT_TRUE(waitFor([&] {
+        if (comm.inputcount() > 0)
+            read += comm.input().bytes;
+        return read.size() >= sent.size();
+    }));
+    EXPECT_EQ(read, sent);
+    EXPECT_TRUE(events.isEmpty());
+
+    // Arming for a reply right after a poll: the reply raises its event.
+    armFor(2);
+    QList<QByteArray> replies;
+    QObject::connect(&comm, &NETComm::PortEvent, &comm, [&] { replies << comm.input().bytes; });
+    peer.write("ok");
+    ASSERT_TRUE(waitFor([&] { return !replies.isEmpty(); }, 1000));
+    EXPECT_EQ(replies.first(), "ok");
+
+    // Polling again, then the board hangs up between two polls.
+    comm.setInputmode(InputMode::Text);
+    comm.setInputlength(0);
+    comm.setOncommreceivethreshold(0);
+    peer.write("x");
+    settle(20);
+    EXPECT_EQ(comm.input().bytes, "x");
+    QSignalSpy lost(&comm, &NETComm::portLost);
+    peer.write("yz");
+    settle(20);
+    peer.hangUp();
+    EXPECT_TRUE(waitFor([&] { return !lost.isEmpty(); }, 2000));
+    EXPECT_FALSE(comm.isopen());
+}

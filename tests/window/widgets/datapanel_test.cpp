@@ -8,8 +8,10 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QPaintEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStringList>
@@ -63,6 +65,34 @@ QString bottomLine(DataPanel& panel) {
     }
     return {};
 }
+
+// What the screen shows of a widget: the pixels the panel has put in its
+// window, not a fresh rendering of it.
+QImage onScreen(QWidget& widget) {
+    QCoreApplication::processEvents();
+    const QPoint at = widget.mapTo(widget.window(), QPoint(0, 0));
+    return widget.screen()
+        ->grabWindow(widget.window()->winId(), at.x(), at.y(), widget.width(), widget.height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// Collects the regions a widget paints.
+class PaintSpy : public QObject {
+public:
+    explicit PaintSpy(QWidget* widget) { widget->installEventFilter(this); }
+    QRegion painted;
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            painted += static_cast<QPaintEvent*>(event)->region();
+            ++paints;
+        }
+        return false;
+    }
+};
 
 // Qt's warnings during a test: a cursor set out of range or a document the
 // widget refuses shows up here long before it shows up as wrong text.
@@ -224,6 +254,158 @@ TEST_F(DataPanelTest, ViewAtTheTopShowsTheNewestLine) {
     QApplication::processEvents();
     EXPECT_EQ(panel.verticalScrollBar()->value(), 0);
     EXPECT_EQ(topLine(panel), "new 4");
+}
+
+// With the view at the top, what was shown moves down on the screen and only
+// the new lines are painted; the screen then shows what a panel painted
+// afresh with the same text shows.
+TEST_F(DataPanelTest, ViewAtTheTopPaintsOnlyTheNewLinesAndLooksAsIfPaintedAfresh) {
+    showPanel();
+    panel.replace(lines(300, "old", "\r\n"));
+    QApplication::processEvents();
+    const int lineHeight = panel.fontMetrics().lineSpacing();
+
+    struct Poll {
+        const char* name;
+        QString block;
+        int newLines; // as laid out, wrapped lines counted
+    };
+    const std::vector<Poll> polls = {
+        {"five lines", lines(5, "new"), 5},
+        {"CR LF and a lone CR", QString("crlf\r\nlone\rcr\n"), 3},
+        {"an empty line", QString("\n"), 1},
+        {"a line that wraps", QString(150, QChar('w')) + '\n', -1},
+    };
+    for (const Poll& poll : polls) {
+        SCOPED_TRACE(poll.name);
+        PaintSpy spy(panel.viewport());
+        panel.prepend(poll.block);
+        QApplication::processEvents();
+        EXPECT_EQ(panel.verticalScrollBar()->value(), 0);
+        if (poll.newLines > 0)
+            EXPECT_LE(spy.painted.boundingRect().height(), (poll.newLines + 1) * lineHeight)
+                << "painted " << spy.painted.boundingRect().height() << " px of "
+                << panel.viewport()->height();
+        else
+            EXPECT_LT(spy.painted.boundingRect().height(), panel.viewport()->height() / 2);
+
+        DataPanel fresh;
+        fresh.setFont(panel.font());
+        fresh.resize(panel.size());
+        fresh.replace(panel.text());
+        fresh.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&fresh));
+        EXPECT_EQ(onScreen(*panel.viewport()), onScreen(*fresh.viewport()));
+    }
+}
+
+// Once the text is a few pages long, lines put in front leave the scroll
+// bar's handle where it was, to the pixel: the bar is not repainted then.
+TEST_F(DataPanelTest, ScrollBarRepaintsOnlyWhenItLooksDifferent) {
+    showPanel();
+    QScrollBar* bar = panel.verticalScrollBar();
+    panel.replace(lines(5, "few"));
+    QApplication::processEvents();
+    {
+        PaintSpy spy(bar);
+        panel.prepend(lines(40, "more"));
+        QApplication::processEvents();
+        EXPECT_GT(spy.paints, 0) << "the handle shrank";
+    }
+    panel.replace(lines(3000, "old"));
+    QApplication::processEvents();
+    const QImage before = onScreen(*bar);
+    {
+        PaintSpy spy(bar);
+        for (int poll = 0; poll < 5; ++poll) {
+            panel.prepend(lines(5, "new"));
+            QApplication::processEvents();
+        }
+        EXPECT_EQ(spy.paints, 0);
+        EXPECT_EQ(onScreen(*bar), before);
+    }
+    {
+        PaintSpy spy(bar);
+        bar->setValue(bar->maximum() / 2);
+        QApplication::processEvents();
+        EXPECT_GT(spy.paints, 0) << "the handle moved";
+    }
+}
+
+// A panel under a cover (the track graph) or hidden keeps its text exact but
+// paints nothing; when it can be seen again it shows what it would have
+// shown all along.
+TEST_F(DataPanelTest, UnseenPanelPaintsNothingAndCatchesUpWhenSeen) {
+    QWidget window;
+    window.resize(400, 300);
+    auto* inside = new DataPanel(&window);
+    inside->setGeometry(0, 0, 369, 273);
+    auto* cover = new QWidget(&window); // created later, so it lies above
+    cover->setGeometry(0, 0, 369, 275);
+    cover->hide();
+    inside->setCoveredBy(cover);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QScrollBar* bar = inside->verticalScrollBar();
+
+    struct Case {
+        const char* name;
+        int scrolledTo; // -1: the view stays at the top
+        QString topAfter;
+    };
+    const std::vector<Case> cases = {
+        {"view at the top", -1, "poll 3 b"},
+        {"view scrolled down", 120, "old 179"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        inside->replace(lines(300, "old"));
+        QApplication::processEvents();
+        if (c.scrolledTo >= 0)
+            bar->setValue(c.scrolledTo);
+        QApplication::processEvents();
+        cover->show();
+        test::settle(30); // the cover's own first paint passes through the panel
+
+        EXPECT_FALSE(inside->canBeSeen());
+
+        PaintSpy text(inside->viewport());
+        PaintSpy scroll(bar);
+        EncoderStream stream;
+        QString expected = lines(300, "old");
+        for (int poll = 0; poll < 4; ++poll) {
+            const QString block = stream.take(QStringLiteral("poll %1 a\npoll %1 b\n").arg(poll));
+            inside->prepend(block);
+            expected.prepend(block);
+            QApplication::processEvents();
+        }
+        EXPECT_EQ(text.paints, 0);
+        EXPECT_EQ(scroll.paints, 0);
+        EXPECT_EQ(inside->text(), expected);
+
+        cover->hide();
+        QApplication::processEvents();
+        QApplication::processEvents();
+        EXPECT_TRUE(inside->canBeSeen());
+        EXPECT_GT(text.paints, 0);
+        EXPECT_EQ(topLine(*inside), c.topAfter);
+
+        DataPanel fresh;
+        fresh.resize(inside->size());
+        fresh.replace(expected);
+        fresh.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&fresh));
+        EXPECT_EQ(bar->maximum(), fresh.verticalScrollBar()->maximum());
+    }
+
+    // Hidden, then shown.
+    inside->hide();
+    inside->replace(lines(300, "old"));
+    inside->prepend("hidden\n");
+    inside->show();
+    QApplication::processEvents();
+    EXPECT_EQ(topLine(*inside), "hidden");
+    EXPECT_EQ(bar->value(), 0);
 }
 
 TEST_F(DataPanelTest, ViewScrolledDownKeepsShowingTheSameLines) {

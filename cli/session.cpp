@@ -1,0 +1,438 @@
+#include "session.h"
+
+#include "frameexport.h"
+#include "line.h"
+#include "netcomm.h"
+#include "porttext.h"
+#include "scanrows.h"
+#include "serialcontrol.h"
+
+#include <QBuffer>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace veltrane::cli {
+
+namespace {
+
+// A board may answer a register write with one byte. Before a write is read
+// back, that byte is given this long to come, so that it is flushed with
+// the rest and never taken for the value read back.
+constexpr int kWriteAnswerMs = 50;
+
+QByteArray latin1(const QString& text) {
+    return text.toLatin1();
+}
+
+} // namespace
+
+std::unique_ptr<SerialControl> serialControlFor(const PortName& port) {
+    if (port.kind == PortName::Kind::Comm) {
+        auto comm = std::make_unique<NETComm>();
+        comm->setCommport(port.comm);
+        return comm;
+    }
+    // A device path, or a URL that NETComm opens over the network.
+    const QString device = port.text;
+    return std::make_unique<NETComm>([device](int) { return std::optional<QString>(device); });
+}
+
+Session::Session(const Invocation& invocation, SerialControl& comm, int outFd, int errFd,
+                 QObject* parent)
+    : QObject(parent), inv_(invocation), comm_(comm), outFd_(outFd), errFd_(errFd) {
+    SPIRegsLoad(RegLabel_);
+    replyTimer_.setSingleShot(true);
+    connect(&replyTimer_, &QTimer::timeout, this, &Session::onTimeout);
+    connect(&comm_, &SerialControl::PortEvent, this, &Session::onPortEvent);
+    connect(&comm_, &SerialControl::portLost, this, &Session::onPortLost);
+}
+
+Session::~Session() = default;
+
+void Session::start() {
+    // Interrupted before it began: nothing to open.
+    if (finished_)
+        return;
+    comm_.setBuffersize(line::kBufferSize);
+    comm_.setSettings(
+        QString::fromLatin1(line::kSettings.data(), qsizetype(line::kSettings.size())));
+    const OpenResult result = comm_.setIsopen(true);
+    if (result.pending) {
+        // A port on another machine opens without blocking; its outcome
+        // comes once, and has --timeout to come.
+        connect(&comm_, &SerialControl::openFinished, this, &Session::opened);
+        awaitReply(Awaiting::Open, inv_.timeoutMs);
+        return;
+    }
+    opened(result);
+}
+
+void Session::opened(const OpenResult& result) {
+    if (finished_)
+        return;
+    replyTimer_.stop();
+    awaiting_ = Awaiting::Nothing;
+    if (!result.ok()) {
+        const QString group =
+            result.device.isEmpty() ? QString() : QFileInfo(result.device).group();
+        say(openFailureText(*inv_.port, result, group));
+        finish(status::kOpenFailed);
+        return;
+    }
+    device_ = result.device;
+    comm_.setInputlength(0);
+    comm_.setOncommreceivethreshold(0);
+    runCommand();
+}
+
+void Session::runCommand() {
+    switch (inv_.command) {
+    case Command::Ports:
+        finish(status::kDone);
+        return;
+    case Command::Read:
+        request(Operation::ReadReg, inv_.address);
+        awaitReply(Awaiting::Value, inv_.timeoutMs);
+        return;
+    case Command::Write:
+        // Done once its bytes are out. The board may answer with a byte;
+        // the next request's flush drops it.
+        request(Operation::WriteReg, inv_.address, inv_.value);
+        if (!inv_.verify) {
+            finish(status::kDone);
+            return;
+        }
+        awaitReply(Awaiting::WriteAnswer, std::min(inv_.timeoutMs, kWriteAnswerMs));
+        return;
+    case Command::Scan:
+        if (inv_.continuous) {
+            request(Operation::ScanOn);
+            stopMode_ = Operation::ScanOff;
+        } else {
+            request(Operation::SingleScan);
+        }
+        awaitReply(Awaiting::Record, inv_.timeoutMs);
+        return;
+    case Command::Frame:
+        request(Operation::Frame);
+        awaitReply(Awaiting::Frame, inv_.timeoutMs);
+        return;
+    case Command::Encoder:
+        request(Operation::EncoderOn);
+        stopMode_ = Operation::EncoderOff;
+        // Following waits for lines however long the board is quiet.
+        awaitReply(Awaiting::Lines, inv_.follow ? 0 : inv_.timeoutMs);
+        return;
+    }
+}
+
+void Session::sendBytes(const CommandBytes& bytes) {
+    // One byte at a time, as the console writes them.
+    for (const std::uint8_t byte : bytes.span()) {
+        SendBuf_[0] = static_cast<char>(byte);
+        comm_.setOutput(SendBuf_);
+    }
+}
+
+void Session::request(Operation operation, std::uint8_t address, std::uint8_t data) {
+    sendBytes(quietBytes(operation));
+    // Whatever came before belongs to no request of ours: a late or short
+    // reply is dropped here, never taken for this one.
+    comm_.setInputlength(0);
+    (void)comm_.input();
+    // And what is still on its way: a port on another machine asks its
+    // server to purge.
+    comm_.setInputcount(0);
+    const int reply = operationBytes(operation).replyLength;
+    if (reply == kLinesReply) {
+        // Lines come without a length: every byte raises the event, and a
+        // read takes everything waiting, as text one byte a character.
+        comm_.setInputlength(0);
+        comm_.setOncommreceivethreshold(1);
+        comm_.setInputmode(InputMode::Text);
+    } else {
+        comm_.setInputlength(reply);
+        comm_.setOncommreceivethreshold(reply);
+        comm_.setInputmode(InputMode::Binary);
+    }
+    if (!sinceFirstRequest_.isValid())
+        sinceFirstRequest_.start();
+    sendBytes(ownBytes(operation, address, data));
+}
+
+void Session::awaitReply(Awaiting what, int ms) {
+    awaiting_ = what;
+    if (ms > 0)
+        replyTimer_.start(ms);
+    else
+        replyTimer_.stop();
+}
+
+void Session::onPortEvent() {
+    if (finished_ || comm_.eventcode() != SerialControl::kEvReceive)
+        return;
+    const CommInput in = comm_.input();
+    switch (awaiting_) {
+    case Awaiting::Nothing:
+    case Awaiting::Open:
+        return;
+    case Awaiting::Value:
+        if (!in.isEmpty())
+            takeValue(static_cast<std::uint8_t>(in.bytes.at(0)));
+        return;
+    case Awaiting::WriteAnswer:
+        verifyWrite();
+        return;
+    case Awaiting::Record:
+        takeRecord(in.bytes);
+        return;
+    case Awaiting::Frame:
+        takeFrame(in.bytes);
+        return;
+    case Awaiting::Lines:
+        takeLines(in.bytes);
+        return;
+    }
+}
+
+void Session::takeValue(std::uint8_t value) {
+    replyTimer_.stop();
+    awaiting_ = Awaiting::Nothing;
+    if (verifying_) {
+        if (value != inv_.value) {
+            say(QStringLiteral("%1: wrote %2, read back %3")
+                    .arg(commandText())
+                    .arg(inv_.value)
+                    .arg(value));
+            finish(status::kVerifyFailed);
+            return;
+        }
+        finish(status::kDone);
+        return;
+    }
+    const QByteArray text =
+        inv_.hex ? QByteArray("0x") + QByteArray::number(value, 16).rightJustified(2, '0')
+                 : QByteArray::number(value);
+    if (emitOut(text + '\n'))
+        finish(status::kDone);
+}
+
+void Session::verifyWrite() {
+    verifying_ = true;
+    request(Operation::ReadReg, inv_.address);
+    awaitReply(Awaiting::Value, inv_.timeoutMs);
+}
+
+void Session::takeRecord(const QByteArray& block) {
+    const std::optional<ScanRecord> record = scanRecordFrom(block);
+    if (!record)
+        return;
+    const double seconds = double(sinceFirstRequest_.nsecsElapsed()) / 1e9;
+    QByteArray text;
+    switch (inv_.format) {
+    case ScanFormat::Report:
+        // Reports follow one another with an empty line between.
+        if (taken_ > 0)
+            text = "\r\n";
+        text += latin1(scanReport(RegLabel_, *record));
+        break;
+    case ScanFormat::Csv:
+        if (taken_ == 0)
+            text = scanCsvHeader();
+        text += scanCsvRow(seconds, *record);
+        break;
+    case ScanFormat::Json:
+        text = scanJsonLine(seconds, *record);
+        break;
+    }
+    if (!emitOut(text))
+        return;
+    ++taken_;
+    if (!inv_.follow && taken_ >= inv_.count) {
+        finish(status::kDone);
+        return;
+    }
+    // The next record of the continuous mode has the same time to come.
+    awaitReply(Awaiting::Record, inv_.timeoutMs);
+}
+
+void Session::takeFrame(const QByteArray& block) {
+    if (block.size() < kFrameBytes)
+        return;
+    FrameBlock frame{};
+    std::copy_n(reinterpret_cast<const std::uint8_t*>(block.constData()), kFrameBytes,
+                frame.begin());
+    if (inv_.output.isEmpty()) {
+        // Frames follow one another with an empty line between.
+        QByteArray text = taken_ > 0 ? QByteArray("\n") : QByteArray();
+        if (!emitOut(text + frameGreyText(frame)))
+            return;
+    } else {
+        const QString path = inv_.count > 1 ? numberedPath(inv_.output, taken_ + 1) : inv_.output;
+        const QImage image = frameImage(frame, inv_.scale, inv_.stretch);
+        QByteArray bytes;
+        if (inv_.file == FrameFile::Pgm) {
+            bytes = pgmBytes(image);
+        } else {
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            image.save(&buffer, "PNG");
+        }
+        // Through a file of its own that takes the name only when whole, so
+        // a failed write leaves no part of a picture behind.
+        QSaveFile file(path);
+        if (bytes.isEmpty() || !file.open(QIODevice::WriteOnly) ||
+            file.write(bytes) != bytes.size() || !file.commit()) {
+            say(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
+            finish(status::kOutputFailed);
+            return;
+        }
+    }
+    ++taken_;
+    if (taken_ >= inv_.count) {
+        finish(status::kDone);
+        return;
+    }
+    request(Operation::Frame);
+    awaitReply(Awaiting::Frame, inv_.timeoutMs);
+}
+
+void Session::takeLines(const QByteArray& bytes) {
+    for (const QByteArray& line : lines_.take(bytes)) {
+        if (!emitOut(line))
+            return;
+        ++taken_;
+        if (!inv_.follow && taken_ >= inv_.lines) {
+            // What came after the last line asked for is not part of the run.
+            finish(status::kDone, false);
+            return;
+        }
+        awaitReply(Awaiting::Lines, inv_.follow ? 0 : inv_.timeoutMs);
+    }
+}
+
+void Session::onTimeout() {
+    if (finished_)
+        return;
+    if (awaiting_ == Awaiting::Open) {
+        // Cancelled: no outcome follows.
+        comm_.setIsopen(false);
+        say(openFailureText(*inv_.port,
+                            {OpenFailure::Unreachable, inv_.port->text,
+                             QStringLiteral("no answer within %1 ms").arg(inv_.timeoutMs)},
+                            {}));
+        finish(status::kOpenFailed);
+        return;
+    }
+    if (awaiting_ == Awaiting::WriteAnswer) {
+        // The board did not answer the write; nothing to flush but the line.
+        verifyWrite();
+        return;
+    }
+    const qsizetype waiting = comm_.inputcount();
+    QString what;
+    switch (awaiting_) {
+    case Awaiting::Lines:
+        what = QStringLiteral("no complete line within %1 ms (%2 bytes of a line came)")
+                   .arg(inv_.timeoutMs)
+                   .arg(lines_.partialSize() + waiting);
+        break;
+    default:
+        what = QStringLiteral("no complete %1 within %2 ms (%3 of %4 bytes came)")
+                   .arg(awaiting_ == Awaiting::Record  ? QStringLiteral("scan record")
+                        : awaiting_ == Awaiting::Frame ? QStringLiteral("frame")
+                                                       : QStringLiteral("reply"))
+                   .arg(inv_.timeoutMs)
+                   .arg(waiting)
+                   .arg(replySize());
+        break;
+    }
+    say(QStringLiteral("%1: %2").arg(commandText(), what));
+    finish(status::kTimeout);
+}
+
+void Session::onPortLost(const QString& reason) {
+    if (finished_)
+        return;
+    say(portLostText(*inv_.port, device_, reason));
+    finish(status::kPortLost);
+}
+
+void Session::interrupt() {
+    if (!finished_)
+        finish(status::kDone);
+}
+
+bool Session::emitOut(QByteArrayView bytes) {
+    switch (writeAll(outFd_, bytes)) {
+    case WriteResult::Ok:
+        return true;
+    case WriteResult::Closed:
+        // The reader has what it wanted ("| head"): stop as for SIGINT.
+        finish(status::kDone, false);
+        return false;
+    case WriteResult::Failed:
+        say(QStringLiteral("cannot write standard output: %1").arg(qt_error_string(errno)));
+        finish(status::kOutputFailed, false);
+        return false;
+    }
+    return false;
+}
+
+void Session::say(const QString& message) {
+    (void)writeAll(errFd_, QStringLiteral("veltrane-cli: %1\n").arg(message).toLocal8Bit());
+}
+
+QString Session::commandText() const {
+    switch (inv_.command) {
+    case Command::Ports:
+        return QStringLiteral("ports");
+    case Command::Read:
+        return QStringLiteral("read %1").arg(inv_.address);
+    case Command::Write:
+        return QStringLiteral("write %1 %2%3")
+            .arg(inv_.address)
+            .arg(inv_.value)
+            .arg(inv_.verify ? QStringLiteral(" --verify") : QString());
+    case Command::Scan:
+        return QStringLiteral("scan");
+    case Command::Frame:
+        return QStringLiteral("frame");
+    case Command::Encoder:
+        return QStringLiteral("encoder");
+    }
+    return {};
+}
+
+int Session::replySize() const {
+    switch (awaiting_) {
+    case Awaiting::Record:
+        return kScanReplySize;
+    case Awaiting::Frame:
+        return kFrameReplySize;
+    default:
+        return kRegisterReplySize;
+    }
+}
+
+void Session::finish(int code, bool writePartialLine) {
+    if (finished_)
+        return;
+    finished_ = true;
+    replyTimer_.stop();
+    awaiting_ = Awaiting::Nothing;
+    if (writePartialLine && lines_.partialSize() > 0)
+        (void)writeAll(outFd_, lines_.finish());
+    // The board must not go on streaming to nobody. After a loss the port is
+    // closed and nothing goes out.
+    if (stopMode_ && comm_.isopen())
+        sendBytes(ownBytes(*stopMode_));
+    if (comm_.isopen())
+        comm_.setIsopen(false);
+    emit finished(code);
+}
+
+} // namespace veltrane::cli

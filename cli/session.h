@@ -1,0 +1,114 @@
+#pragma once
+
+#include "arguments.h"
+#include "commands.h"
+#include "lineoutput.h"
+#include "output.h"
+#include "scanreport.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+
+#include <memory>
+#include <optional>
+
+namespace veltrane {
+class SerialControl;
+struct OpenResult;
+} // namespace veltrane
+
+namespace veltrane::cli {
+
+// How a run ends; the program's exit status.
+namespace status {
+inline constexpr int kDone = 0;
+inline constexpr int kOutputFailed = 1;
+inline constexpr int kUsage = 2;
+inline constexpr int kOpenFailed = 3;
+inline constexpr int kTimeout = 4;
+inline constexpr int kPortLost = 5;
+inline constexpr int kVerifyFailed = 6;
+} // namespace status
+
+// The serial control that opens `port`: NETComm over the console's port map
+// for Comm1..Comm8, or over the device path or URL (rfc2217://, tcp://) as
+// given.
+std::unique_ptr<SerialControl> serialControlFor(const PortName& port);
+
+// One run of a command that talks to the board, on the event loop: opens the
+// port, sends each request as the console sends it (the operation's stops,
+// a flush, the receive armed for the reply, then its own bytes one at a
+// time, all from the one table of operations), takes every reply through
+// the control's data event, and writes what came to `outFd`. Each awaited
+// reply has --timeout to come whole. A mode started on the board
+// (continuous scanning, the encoder stream) is stopped before the end,
+// whatever ends the run, unless the port has gone.
+class Session : public QObject {
+    Q_OBJECT
+
+public:
+    Session(const Invocation& invocation, SerialControl& comm, int outFd, int errFd,
+            QObject* parent = nullptr);
+    ~Session() override;
+
+    // Opens the port and sends the first request. Call it from the event
+    // loop: the run may end inside it.
+    void start();
+    // SIGINT or SIGTERM: stop the board's mode and end with status 0.
+    void interrupt();
+
+    bool isFinished() const { return finished_; }
+
+signals:
+    // Raised once, after the port is closed.
+    void finished(int status);
+
+private:
+    enum class Awaiting { Nothing, Open, Value, WriteAnswer, Record, Frame, Lines };
+
+    void opened(const OpenResult& result);
+    void runCommand();
+    // Sends one operation as the console does; `mode` is the operation that
+    // ends what it starts on the board.
+    void request(Operation operation, std::uint8_t address = 0, std::uint8_t data = 0);
+    void sendBytes(const CommandBytes& bytes);
+    void awaitReply(Awaiting what, int ms);
+
+    void onPortEvent();
+    void onTimeout();
+    void onPortLost(const QString& reason);
+
+    void takeValue(std::uint8_t value);
+    void takeRecord(const QByteArray& block);
+    void takeFrame(const QByteArray& block);
+    void takeLines(const QByteArray& bytes);
+    void verifyWrite();
+
+    // Writes to standard output; false when the run ended because of it.
+    bool emitOut(QByteArrayView bytes);
+    void say(const QString& message);
+    QString commandText() const;
+    int replySize() const;
+    void finish(int status, bool writePartialLine = true);
+
+    Invocation inv_;
+    SerialControl& comm_;
+    int outFd_;
+    int errFd_;
+    QByteArray SendBuf_{1, '\0'}; // every command byte passes through it
+    QString device_;              // what the port opened
+
+    Awaiting awaiting_ = Awaiting::Nothing;
+    std::optional<Operation> stopMode_; // sent at the end while the board streams
+    bool verifying_ = false;
+    QTimer replyTimer_;
+    QElapsedTimer sinceFirstRequest_;
+    int taken_ = 0; // records, frames or lines written so far
+    RegLabels RegLabel_;
+    EncoderLines lines_;
+    bool finished_ = false;
+};
+
+} // namespace veltrane::cli

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "framecanvas.h"
+
+#include <QByteArray>
+#include <QImage>
+
+namespace veltrane {
+
+// A frame taken out of the console for a file or a pipe. The grey levels are
+// the picture's own, the byte's low six bits (0 to 63) as they are, unless
+// `stretch` spreads 0..63 over 0..255 for a viewer.
+
+// The largest magnification a frame file is made with: 1024 x 1024 pixels.
+inline constexpr int kMaxFrameScale = 64;
+
+// The 256 grey levels as 16 lines of 16 numbers, each line a sensor row, the
+// top row first, the numbers separated by one blank, each line ended by LF.
+QByteArray frameGreyText(const FrameBlock& frame);
+
+// The frame as a grey image of 16 x 16 pixels times `scale` (1 to
+// kMaxFrameScale; anything else gives a null image), the top row at the top,
+// each sensor pixel a square of scale x scale.
+QImage frameImage(const FrameBlock& frame, int scale, bool stretch = false);
+
+// A grey image (Format_Grayscale8) as a binary PGM file ("P5", maximum 255);
+// empty for any other image.
+QByteArray pgmBytes(const QImage& grey);
+
+} // namespace veltrane

@@ -1,0 +1,14 @@
+# Tests of veltrane-cli; registered with veltrane_test() (see CMakeLists.txt).
+
+# The command line, standard output and the port texts, without a board.
+veltrane_test(cli_unit KIND unit
+    SOURCES cli/arguments_test.cpp
+    LIBS veltrane_cli)
+
+# The real program as a script runs it, against a scripted peer on a
+# pseudo-terminal and against the simulated board.
+veltrane_test(cli_program_test KIND unit TIMEOUT 240
+    SOURCES cli/program_test.cpp
+    LIBS veltrane_boardsim_core)
+target_compile_definitions(cli_program_test PRIVATE VELTRANE_CLI_EXE="$<TARGET_FILE:veltrane-cli>")
+add_dependencies(cli_program_test veltrane-cli)
