@@ -1,23 +1,24 @@
-// The encoder line splitter against a plain model of its rule, and the same
-// stream fed whole and cut at arbitrary points: the data panel's text and the
-// unfinished line must come out the same either way, since the board's text
-// reaches the console in whatever pieces the line and the poll make of it.
+// The encoder line splitter and the data panel's line splitting, with no
+// panel. Each poll's split is held against the rule written the plainest
+// way; the same stream fed whole and cut at arbitrary points must give the
+// same lines and the same unfinished line, since the board's text reaches the
+// console in whatever pieces the line and the poll make of it. The lines
+// shown are then split where a text widget starts a new line, and the pieces
+// with their line ends must give the text back character for character.
 //
-// Input: a flags byte (bit 0: the text is UTF-16 rather than bytes read as
-// Latin-1), a carry, the panel's text before the stream, a count of cuts and
-// their places, then the stream itself.
-#include "datapanel.h"
-#include "encodermodel.h"
+// Input: whether the text is UTF-16 (else bytes read as Latin-1, as the
+// serial control gives them), the unfinished line of a previous run, the
+// places of the cuts, a state number to read as a line end, then the stream.
 #include "encoderstream.h"
-#include "eventloop.h"
 #include "fuzzcheck.h"
-#include "script.h"
+#include "lineend.h"
 
-#include <QApplication>
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <QStringList>
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <vector>
 
 using namespace veltrane;
@@ -25,18 +26,16 @@ using namespace veltrane::fuzz;
 
 namespace {
 
-QString textOf(const QByteArray& bytes, bool utf16) {
-    if (!utf16)
-        return QString::fromLatin1(bytes);
-    QString text;
-    for (qsizetype i = 0; i + 1 < bytes.size(); i += 2)
-        text.append(QChar(static_cast<char16_t>(static_cast<std::uint8_t>(bytes[i]) << 8 |
-                                                static_cast<std::uint8_t>(bytes[i + 1]))));
-    return text;
-}
-
-std::string show(const QString& text) {
-    return text.toUtf8().toPercentEncoding(" !\"#$&'()*+,-./:;<=>?@[]^_`{|}~").toStdString();
+// Split the text at every line feed, put the carry in front of the first
+// piece, put each piece but the last, with a line feed, in front of the lines
+// before it, and keep the last piece as the new carry.
+EncoderStep referenceStep(const QString& carry, const QString& text) {
+    QStringList pieces = text.split(QChar(0x0A));
+    pieces.front().prepend(carry);
+    QString block;
+    for (qsizetype i = 0; i + 1 < pieces.size(); ++i)
+        block = pieces[i] + QChar(0x0A) + block;
+    return {block, pieces.back()};
 }
 
 void checkStep(const QString& carry, const QString& text) {
@@ -44,60 +43,87 @@ void checkStep(const QString& carry, const QString& text) {
     const EncoderStep expected = referenceStep(carry, text);
     FUZZ_CHECK(got == expected,
                "carry \"%s\", text \"%s\": block \"%s\" carry \"%s\", expected \"%s\" and \"%s\"",
-               show(carry).c_str(), show(text).c_str(), show(got.block).c_str(),
-               show(got.carry).c_str(), show(expected.block).c_str(), show(expected.carry).c_str());
+               printable(carry).c_str(), printable(text).c_str(), printable(got.block).c_str(),
+               printable(got.carry).c_str(), printable(expected.block).c_str(),
+               printable(expected.carry).c_str());
 }
 
-// One way of feeding the stream: the splitter's state, a panel model, and
-// the real panel.
+// One way of feeding the stream: the splitter's state and the panel's text,
+// newest lines first.
 struct Feed {
-    explicit Feed(const QString& before) : model(before) { panel.replace(before); }
-
     void poll(const QString& text) {
         checkStep(stream.carry(), text);
-        const QString block = stream.take(text);
-        model.prepend(block);
-        panel.prepend(block);
+        panel.prepend(stream.take(text));
     }
 
     EncoderStream stream;
-    QString model;
-    DataPanel panel;
+    QString panel;
 };
+
+bool breaksLine(QChar c) {
+    return c == u'\n' || c == u'\r' || c == QChar(0x2029) || c == QChar(0xFDD0) ||
+           c == QChar(0xFDD1);
+}
+
+// The panel keeps a text as lines and the end of each: nothing may be lost.
+void checkLines(const QString& text) {
+    const std::vector<LineSpan> spans = splitLines(text);
+    FUZZ_CHECK(!spans.empty() && spans.back().end == LineEnd::None,
+               "\"%s\" split without a last, unended line", printable(text).c_str());
+    QString joined;
+    for (const LineSpan& span : spans) {
+        const QString line = text.mid(span.start, span.length);
+        FUZZ_CHECK(span.start == joined.size(), "\"%s\": a line starts at %lld, not %lld",
+                   printable(text).c_str(), static_cast<long long>(span.start),
+                   static_cast<long long>(joined.size()));
+        FUZZ_CHECK(std::none_of(line.begin(), line.end(), breaksLine),
+                   "\"%s\": the line \"%s\" holds a line break", printable(text).c_str(),
+                   printable(line).c_str());
+        FUZZ_CHECK(lineEndFromState(static_cast<int>(span.end)) == span.end,
+                   "line end %d does not survive as a block state", static_cast<int>(span.end));
+        joined += line + lineEndText(span.end);
+        // A carriage return with a line feed after it is one line end.
+        if (span.end == LineEnd::Cr)
+            FUZZ_CHECK(joined.size() >= text.size() || text[joined.size()] != u'\n',
+                       "\"%s\": CR LF split into two line ends", printable(text).c_str());
+    }
+    FUZZ_CHECK(joined == text, "\"%s\" comes back as \"%s\"", printable(text).c_str(),
+               printable(joined).c_str());
+}
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    veltrane::fuzz::startApplication("veltrane_fuzz_encoderstream", veltrane::fuzz::App::Widgets);
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    Script s(data, size);
-    const bool utf16 = s.byte() & 1;
-    const QString carry = textOf(s.bytes(static_cast<std::size_t>(s.length())), utf16);
-    const QString before = textOf(s.bytes(static_cast<std::size_t>(s.length())), utf16);
-    const int cutCount = s.byte() % 17;
-    std::vector<std::uint16_t> cutsRaw;
-    for (int i = 0; i < cutCount; ++i)
-        cutsRaw.push_back(s.u16());
-    const QString text = textOf(s.bytes(s.remaining()), utf16);
+    FuzzedDataProvider in(data, size);
+    const bool utf16 = in.ConsumeBool();
+    auto textOf = [utf16](const std::vector<std::uint8_t>& bytes) {
+        return utf16 ? utf16Text(bytes)
+                     : QString::fromLatin1(reinterpret_cast<const char*>(bytes.data()),
+                                           qsizetype(bytes.size()));
+    };
+    const QString carry =
+        textOf(in.ConsumeBytes<std::uint8_t>(in.ConsumeIntegralInRange<std::size_t>(0, 64)));
+    std::vector<std::uint16_t> cutsRaw(in.ConsumeIntegralInRange(0, 16));
+    for (std::uint16_t& cut : cutsRaw)
+        cut = in.ConsumeIntegral<std::uint16_t>();
+    const int state = in.ConsumeIntegral<int>();
+    const QString text = textOf(in.ConsumeRemainingBytes<std::uint8_t>());
 
     checkStep(carry, text);
 
     // The unfinished line a previous run left behind comes first in both.
-    Feed whole(before);
+    Feed whole;
     whole.poll(carry);
     whole.poll(text);
 
-    Feed pieces(before);
+    Feed pieces;
     pieces.poll(carry);
     std::vector<qsizetype> cuts;
     for (const std::uint16_t raw : cutsRaw)
         cuts.push_back(raw % (text.size() + 1));
     std::sort(cuts.begin(), cuts.end());
-    qsizetype from = 0;
     cuts.push_back(text.size());
+    qsizetype from = 0;
     for (const qsizetype cut : cuts) {
         // A poll that read nothing does nothing: the console skips it.
         if (cut > from)
@@ -106,15 +132,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     FUZZ_CHECK(pieces.stream.carry() == whole.stream.carry(), "cut: carry \"%s\", whole: \"%s\"",
-               show(pieces.stream.carry()).c_str(), show(whole.stream.carry()).c_str());
-    FUZZ_CHECK(pieces.model == whole.model, "cut and whole streams give different lines");
-    // Past its bound the panel drops its oldest lines; inputs that long are
-    // not what this target is about.
-    if (whole.model.size() > DataPanel::kMaxLines)
-        return 0;
-    FUZZ_CHECK(whole.panel.text() == whole.model, "the panel shows \"%s\", expected \"%s\"",
-               show(whole.panel.text()).c_str(), show(whole.model).c_str());
-    FUZZ_CHECK(pieces.panel.text() == whole.panel.text(), "cut: panel \"%s\", whole: \"%s\"",
-               show(pieces.panel.text()).c_str(), show(whole.panel.text()).c_str());
+               printable(pieces.stream.carry()).c_str(), printable(whole.stream.carry()).c_str());
+    FUZZ_CHECK(pieces.panel == whole.panel, "cut: lines \"%s\", whole: \"%s\"",
+               printable(pieces.panel).c_str(), printable(whole.panel).c_str());
+
+    checkLines(whole.panel + whole.stream.carry());
+
+    // A block state that is not one of the line ends reads as none.
+    const LineEnd end = lineEndFromState(state);
+    FUZZ_CHECK(end == LineEnd::None || static_cast<int>(end) == state,
+               "state %d reads as line end %d", state, static_cast<int>(end));
     return 0;
 }

@@ -1,19 +1,30 @@
-// The serial control's input handling under a script of operations: bytes
-// arriving in chunks (through the device or straight in), the read length,
-// the receive threshold and input mode changing, reads, counts, discards,
-// opening, closing and losing the port, and event handlers that take what
+// The serial control's receive side and its events under a script of
+// operations: bytes arriving in chunks (through the device or straight in),
+// the read length, the receive threshold and input mode changing, reads,
+// counts, discards, opening (at once, or later as a port on another machine
+// opens), closing and losing the port, and event handlers that take what
 // they like. Everything the control gives back is checked against a plain
-// model of the bytes it holds.
+// model of the bytes it holds: a read gives at most inputlength bytes, the
+// oldest first, exactly as they came; only the bound drops bytes, and it
+// counts them; a data event comes only when the threshold is met and always
+// comes when it is; a lost port is reported once; an open that goes on
+// receives nothing and brings its outcome once, or never when it was
+// cancelled.
+//
+// Input: operations, each with its arguments (numbers from the end of the
+// input, received bytes from its front).
 #include "eventloop.h"
 #include "fuzzcheck.h"
 #include "memorycomm.h"
-#include "script.h"
+
+#include <fuzzer/FuzzedDataProvider.h>
 
 #include <QCoreApplication>
 
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 using namespace veltrane;
 using namespace veltrane::fuzz;
@@ -24,6 +35,7 @@ namespace {
 // yet, after its bound has dropped what did not fit.
 struct Model {
     bool open = false;
+    bool pending = false; // opening, neither open nor closed
     bool losing = false;
     int bound = 32000;
     int inputlength = 0;
@@ -48,6 +60,7 @@ struct Model {
 
     void closed() {
         open = false;
+        pending = false;
         losing = false;
         waiting.clear();
     }
@@ -67,25 +80,39 @@ enum class Handler : std::uint8_t {
 
 // Small values (the ones the console uses among them) most of the time, any
 // 16-bit value now and then, negative ones included.
-int smallOrAny(Script& s) {
-    const int b = s.byte();
-    return b < 0xF0 ? b : static_cast<std::int16_t>(s.u16());
+int smallOrAny(FuzzedDataProvider& in) {
+    return in.ConsumeBool() ? in.ConsumeIntegralInRange(0, 300)
+                            : in.ConsumeIntegral<std::int16_t>();
+}
+
+// A count of bytes: single bytes and whole frames a short step away, now and
+// then more than the control's bound.
+std::size_t length(FuzzedDataProvider& in) {
+    return in.ConsumeBool() ? in.ConsumeIntegralInRange<std::size_t>(0, 300)
+                            : in.ConsumeIntegralInRange<std::size_t>(0, 40000);
 }
 
 class Run {
 public:
-    explicit Run(Script& script) : s_(script) {
+    explicit Run(FuzzedDataProvider& in) : in_(in) {
         comm_.onReceive = [this](const QByteArray& bytes) {
             ++activity_;
             model_.handedOver(bytes);
         };
         QObject::connect(&comm_, &SerialControl::PortEvent, [this] { onEvent(); });
         QObject::connect(&comm_, &SerialControl::portLost, [this] { onLost(); });
+        QObject::connect(&comm_, &SerialControl::openFinished, [this](const OpenResult& result) {
+            ++outcomes_;
+            lastOutcomeOk_ = result.ok();
+            FUZZ_CHECK(!result.pending, "the outcome of an open is still pending");
+            FUZZ_CHECK(comm_.isopen() == result.ok(), "an open finished %s, but the port is %s",
+                       result.ok() ? "well" : "badly", comm_.isopen() ? "open" : "closed");
+        });
     }
 
     void play() {
-        while (!s_.done()) {
-            step(s_.byte());
+        while (in_.remaining_bytes() > 0) {
+            step(in_.ConsumeIntegralInRange<int>(0, kOps - 1));
             checkProperties();
         }
         settle();
@@ -104,6 +131,7 @@ private:
         kDiscard,
         kSetCountNonZero,
         kOpen,
+        kFinishOpen,
         kClose,
         kBound,
         kVanish,
@@ -113,28 +141,29 @@ private:
         kOps
     };
 
-    void step(std::uint8_t op) {
-        switch (op % kOps) {
+    void step(int op) {
+        switch (op) {
         case kArriveHeld:
         case kArriveNow: {
-            const QByteArray bytes = s_.bytes(static_cast<std::size_t>(s_.length()));
-            if (op % kOps == kArriveHeld)
+            const std::vector<char> arriving = in_.ConsumeBytes<char>(length(in_));
+            const QByteArray bytes(arriving.data(), qsizetype(arriving.size()));
+            if (op == kArriveHeld)
                 comm_.feed(bytes);
             else
                 comm_.arriveNow(bytes);
             break;
         }
         case kInputlength:
-            setInputlength(smallOrAny(s_));
+            setInputlength(smallOrAny(in_));
             break;
         case kThreshold: {
-            const int threshold = smallOrAny(s_);
+            const int threshold = smallOrAny(in_);
             comm_.setOncommreceivethreshold(threshold);
             model_.threshold = std::max(0, threshold);
             break;
         }
         case kInputmode: {
-            const InputMode mode = s_.byte() & 1 ? InputMode::Binary : InputMode::Text;
+            const InputMode mode = in_.ConsumeBool() ? InputMode::Binary : InputMode::Text;
             comm_.setInputmode(mode);
             model_.mode = mode;
             break;
@@ -150,14 +179,40 @@ private:
             break;
         case kSetCountNonZero:
             // Only 0 means anything; other counts leave the input alone.
-            comm_.setInputcount(1 + s_.byte());
+            comm_.setInputcount(in_.ConsumeIntegralInRange(1, 256));
             break;
         case kOpen: {
+            comm_.openLater = in_.ConsumeBool();
             const OpenResult result = comm_.setIsopen(true);
             FUZZ_CHECK(result.ok(), "opening the in-memory device failed");
-            if (!model_.open) {
+            if (model_.open)
+                break;
+            // Asked again while an open goes on, it still goes on.
+            const bool goesOn = model_.pending || comm_.openLater;
+            FUZZ_CHECK(result.pending == goesOn, "an open %s pending, expected %s",
+                       result.pending ? "is" : "is not", goesOn ? "pending" : "not");
+            if (!goesOn) {
                 model_.closed();
                 model_.open = true;
+            }
+            model_.pending = goesOn;
+            break;
+        }
+        case kFinishOpen: {
+            // The outcome of an open that went on: it comes once, and never
+            // for one that was cancelled or has come already.
+            OpenResult outcome;
+            if (in_.ConsumeBool())
+                outcome.failure = OpenFailure::Unreachable;
+            const int before = outcomes_;
+            comm_.completeOpen(outcome);
+            FUZZ_CHECK(outcomes_ == before + (model_.pending ? 1 : 0),
+                       "%d outcomes of an open, expected %d", outcomes_ - before,
+                       model_.pending ? 1 : 0);
+            if (model_.pending) {
+                FUZZ_CHECK(lastOutcomeOk_ == outcome.ok(), "the outcome of an open changed");
+                model_.closed();
+                model_.open = outcome.ok();
             }
             break;
         }
@@ -166,9 +221,9 @@ private:
             model_.closed();
             break;
         case kBound: {
-            const int bound = s_.length();
+            const int bound = static_cast<int>(length(in_));
             comm_.setInputbuffersize(bound);
-            if (!model_.open && bound > 0)
+            if (!model_.open && !model_.pending && bound > 0)
                 model_.bound = bound;
             break;
         }
@@ -182,13 +237,14 @@ private:
             break;
         case kRaise: {
             // An event that reports something other than received data.
-            const int code = s_.byte();
+            const int code = in_.ConsumeIntegral<std::uint8_t>();
             comm_.raise(code == SerialControl::kEvReceive ? 1 : code);
             break;
         }
         case kHandler:
-            handler_ = static_cast<Handler>(s_.byte() % static_cast<int>(Handler::kCount));
-            handlerArg_ = smallOrAny(s_);
+            handler_ = static_cast<Handler>(
+                in_.ConsumeIntegralInRange(0, static_cast<int>(Handler::kCount) - 1));
+            handlerArg_ = smallOrAny(in_);
             break;
         }
     }
@@ -298,8 +354,9 @@ private:
     }
 
     void checkProperties() {
-        FUZZ_CHECK(comm_.isopen() == model_.open, "isopen %d, expected %d", comm_.isopen(),
-                   model_.open);
+        FUZZ_CHECK(comm_.isopen() == model_.open && comm_.openPending() == model_.pending,
+                   "isopen %d and pending %d, expected %d and %d", comm_.isopen(),
+                   comm_.openPending(), model_.open, model_.pending);
         FUZZ_CHECK(comm_.droppedBytes() == model_.dropped,
                    "%llu bytes counted as dropped, expected %llu",
                    static_cast<unsigned long long>(comm_.droppedBytes()),
@@ -310,8 +367,10 @@ private:
                    "a setting did not keep its value");
     }
 
-    Script& s_;
+    FuzzedDataProvider& in_;
     MemoryComm comm_;
+    int outcomes_ = 0;
+    bool lastOutcomeOk_ = false;
     Model model_;
     Handler handler_ = Handler::ReadOnce;
     int handlerArg_ = 0;
@@ -323,13 +382,13 @@ private:
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    veltrane::fuzz::startApplication("veltrane_fuzz_serialcontrol", veltrane::fuzz::App::Core);
+    startApplication("veltrane_fuzz_serialcontrol");
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    Script script(data, size);
-    Run(script).play();
+    FuzzedDataProvider in(data, size);
+    Run(in).play();
     // Posted calls of a control that is gone are dropped with it.
     QCoreApplication::sendPostedEvents();
     return 0;

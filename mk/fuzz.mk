@@ -1,16 +1,29 @@
 # Fuzzing with libFuzzer, built with clang, AddressSanitizer and
-# UndefinedBehaviorSanitizer in a build directory of its own: the serial
-# control's input handling, the receive dispatcher inside the real window,
-# the encoder line splitter and the telnet codec of remote ports (fuzz/).
+# UndefinedBehaviorSanitizer in a build directory of its own: one small
+# harness per decoder or state machine, none with a window (fuzz/).
 #
 #   make fuzz-short                  each target for FUZZ_SHORT_SECONDS from its
 #                                    committed seeds; part of `make test`
 #   make fuzz FUZZ_SECONDS=600       each target for FUZZ_SECONDS, growing a
 #                                    working corpus in $(FUZZ_BUILD)/fuzz-corpus
+#
+# Both print each target's runs, seconds and runs per second.
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 600
 FUZZ_SHORT_SECONDS ?= 8
-FUZZ_TARGETS := serialcontrol encoderstream rfc2217
+
+# One line per target: fuzz/<name>_fuzz.cpp with its seeds in fuzz/corpus/<name>/.
+FUZZ_TARGETS :=
+FUZZ_TARGETS += serialcontrol
+FUZZ_TARGETS += dispatch
+FUZZ_TARGETS += scanreport
+FUZZ_TARGETS += framecanvas
+FUZZ_TARGETS += encoderstream
+FUZZ_TARGETS += linesettings
+FUZZ_TARGETS += bytetext
+FUZZ_TARGETS += keycode
+FUZZ_TARGETS += console
+FUZZ_TARGETS += rfc2217
 
 .PHONY: fuzz fuzz-short fuzz-build
 

@@ -3,7 +3,6 @@
 #include "registermap.h"
 #include "serialcontrol.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace veltrane {
@@ -50,6 +49,7 @@ void Console::Load() {
     // The track starts at 0, 0 with divisor 100; its canvas is cleared here
     // and shown only at the first Reset or mark.
     track_.InitBoard();
+    track_.startPosition();
     // Taken before any mode button is highlighted.
     state_.NormalBackColor = c_.CommandEcodeOn.backColor();
     state_.FrameCount = 0;
@@ -81,11 +81,8 @@ void Console::NETCommPortEvent() {
         const CommInput in = comm_.input();
         // A block shorter than a frame is dropped whole, and the frame given
         // up, so that repeated frames cannot stall on it.
-        if (in.size() >= kFrameBytes) {
-            FrameBlock frame;
-            std::copy_n(reinterpret_cast<const std::uint8_t*>(in.bytes.constData()), frame.size(),
-                        frame.begin());
-            frame_.FrameLoad(frame);
+        if (const std::optional<FrameBlock> frame = frameBlockFrom(in.bytes)) {
+            frame_.FrameLoad(*frame);
             frame_.FrameShow();
             state_.FrameCount =
                 static_cast<std::int32_t>(static_cast<std::uint32_t>(state_.FrameCount) + 1u);

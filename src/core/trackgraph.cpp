@@ -11,6 +11,10 @@ void TrackGraph::InitBoard() {
     boardBits_.fill(kWhite);
 }
 
+void TrackGraph::startPosition() {
+    track_ = TrackState{};
+}
+
 void TrackGraph::BoardShow() {
     PictureBoard.showCanvas(boardBits_);
 }

@@ -26,6 +26,9 @@ public:
 
     // Clears the canvas to white; draws nothing.
     void InitBoard();
+    // Puts the position back at 0, 0 and the divisor at 100, as at start-up.
+    // Nothing is drawn and the divisor box keeps its text.
+    void startPosition();
     // Puts the canvas into PictureBoard's image and repaints it.
     void BoardShow();
     // Adds a scan's Delta_X and Delta_y bytes, read as signed, to the position.

@@ -1,6 +1,7 @@
 #include "canvas.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace veltrane {
 
@@ -9,14 +10,19 @@ Canvas::Canvas(int width, int height)
       bytes_(std::make_unique<std::uint8_t[]>(sizeInBytes())) {}
 
 void Canvas::fill(Bgr colour) {
-    std::uint8_t* out = data();
-    std::uint8_t* const end = out + sizeInBytes();
-    while (out != end) {
+    if (width_ == 0 || height_ == 0)
+        return;
+    // The first row pixel by pixel, every other row a copy of it.
+    std::uint8_t* const first = row(0);
+    std::uint8_t* out = first;
+    for (int column = 0; column < width_; ++column) {
         *out++ = colour.blue;
         *out++ = colour.green;
         *out++ = colour.red;
         *out++ = 0;
     }
+    for (int r = 1; r < height_; ++r)
+        std::memcpy(row(r), first, bytesPerRow());
 }
 
 } // namespace veltrane

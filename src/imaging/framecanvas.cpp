@@ -1,6 +1,16 @@
 #include "framecanvas.h"
 
+#include <algorithm>
+
 namespace veltrane {
+
+std::optional<FrameBlock> frameBlockFrom(QByteArrayView block) {
+    if (block.size() < kFrameBytes)
+        return std::nullopt;
+    FrameBlock frame;
+    std::copy_n(reinterpret_cast<const std::uint8_t*>(block.data()), frame.size(), frame.begin());
+    return frame;
+}
 
 void loadFrame(const FrameBlock& frame, Canvas& frameBits) {
     if (frameBits.width() != kFrameSide || frameBits.height() != kFrameSide)

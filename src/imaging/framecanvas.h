@@ -3,12 +3,20 @@
 #include "canvas.h"
 #include "frameformat.h"
 
+#include <QByteArrayView>
+
 #include <array>
 #include <cstdint>
+#include <optional>
 
 namespace veltrane {
 
 using FrameBlock = std::array<std::uint8_t, kFrameBytes>;
+
+// The frame in a received block: its first 256 bytes, anything after them
+// dropped. Nothing when the block is shorter, since the missing bytes must
+// not be read.
+std::optional<FrameBlock> frameBlockFrom(QByteArrayView block);
 
 // Each sensor pixel is shown as a square of kFrameZoom x kFrameZoom.
 inline constexpr int kFrameZoom = 4;

@@ -32,19 +32,30 @@ std::optional<LineSettings> parseLineSettings(const QString& text) {
         return std::nullopt;
     line.baud = *baud;
 
-    const QString parity = fields[1].trimmed().toUpper();
-    if (parity == QLatin1String("N"))
-        line.parity = Parity::None;
-    else if (parity == QLatin1String("E"))
-        line.parity = Parity::Even;
-    else if (parity == QLatin1String("O"))
-        line.parity = Parity::Odd;
-    else if (parity == QLatin1String("M"))
-        line.parity = Parity::Mark;
-    else if (parity == QLatin1String("S"))
-        line.parity = Parity::Space;
-    else
+    // One ASCII letter, either case. Upper-casing any text would also take
+    // letters of other alphabets: the long s becomes "S".
+    const QString parity = fields[1].trimmed();
+    if (parity.size() != 1 || parity.front().unicode() > 0x7F)
         return std::nullopt;
+    switch (parity.front().toUpper().unicode()) {
+    case u'N':
+        line.parity = Parity::None;
+        break;
+    case u'E':
+        line.parity = Parity::Even;
+        break;
+    case u'O':
+        line.parity = Parity::Odd;
+        break;
+    case u'M':
+        line.parity = Parity::Mark;
+        break;
+    case u'S':
+        line.parity = Parity::Space;
+        break;
+    default:
+        return std::nullopt;
+    }
 
     const std::optional<int> dataBits = wholeField(fields[2], 5, 8);
     if (!dataBits)

@@ -59,10 +59,14 @@ struct FakePane : PaneView {
     void setEnabled(bool e) override { enabled = e; }
 };
 
-// Keeps a copy of the last canvas shown, byte for byte.
+// Keeps a copy of the last canvas shown, byte for byte. Without
+// `keepsPixels` it only counts the shows: the fuzz target that draws the
+// track hundreds of times an input reads the canvas itself rather than copy
+// 400 KB each time.
 struct FakePicture : PictureView {
     bool visible = true;
     bool enabled = true;
+    bool keepsPixels = true;
     int shows = 0;
     int width = 0;
     int height = 0;
@@ -75,8 +79,9 @@ struct FakePicture : PictureView {
         ++shows;
         width = canvas.width();
         height = canvas.height();
-        bytes = QByteArray(reinterpret_cast<const char*>(canvas.data()),
-                           qsizetype(canvas.sizeInBytes()));
+        if (keepsPixels)
+            bytes = QByteArray(reinterpret_cast<const char*>(canvas.data()),
+                               qsizetype(canvas.sizeInBytes()));
     }
     // Blue, green and red of pixel (column, row from the bottom) as last shown.
     std::array<int, 3> bgr(int column, int row) const {

@@ -1,5 +1,6 @@
 #include "framecanvas.h"
 
+#include <QByteArray>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -98,6 +99,21 @@ TEST(FrameLoad, ACanvasOfAnotherSizeIsLeftUntouched) {
     loadFrame(frame, wrong);
     for (std::size_t i = 0; i < wrong.sizeInBytes(); ++i)
         ASSERT_EQ(wrong.data()[i], 0) << i;
+}
+
+TEST(FrameBlockFrom, TakesTheFirst256BytesAndRefusesAShortBlock) {
+    QByteArray block;
+    for (int n = 0; n < kFrameBytes; ++n)
+        block += char(255 - n); // bytes a signed char would turn negative first
+    const std::optional<FrameBlock> frame = frameBlockFrom(block + QByteArray("\x01\x02", 2));
+    ASSERT_TRUE(frame.has_value());
+    for (int n = 0; n < kFrameBytes; ++n)
+        ASSERT_EQ((*frame)[n], 255 - n) << n;
+
+    for (int size : {0, 1, 15, 255}) {
+        SCOPED_TRACE(size);
+        EXPECT_FALSE(frameBlockFrom(block.left(size)).has_value());
+    }
 }
 
 } // namespace

@@ -22,10 +22,13 @@ TEST(LineSettings, ParsesTheFieldsOfASettingsText) {
         {"fast,N,8,1", std::nullopt},
         {"-1,N,8,1", std::nullopt},
         {"57600,X,8,1", std::nullopt},
+        {"57600,\u017f,8,1", std::nullopt}, // the long s, which upper-cases to "S"
+        {"57600,NN,8,1", std::nullopt},
+        {"+57600,N,+8,1", std::nullopt},
         {"57600,N,9,1", std::nullopt},
         {"57600,N,4,1", std::nullopt},
         {"57600,N,8,3", std::nullopt},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(parseLineSettings(QString::fromLatin1(c.text)), c.expected) << c.text;
+        EXPECT_EQ(parseLineSettings(QString::fromUtf8(c.text)), c.expected) << c.text;
 }
