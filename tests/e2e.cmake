@@ -1,5 +1,15 @@
 # Whole-console tests: the real window on a real X server (a private Xvfb),
-# the real serial control, and a peer on a pseudo-terminal.
-veltrane_test(e2e_wire_test KIND x11 TIMEOUT 240 SOURCES e2e/wire_test.cpp e2e/consolewindow.h LIBS veltrane_ui)
-veltrane_test(e2e_session_test KIND x11 TIMEOUT 240 SOURCES e2e/session_test.cpp e2e/consolewindow.h LIBS veltrane_ui)
-veltrane_test(e2e_fault_test KIND window TIMEOUT 240 SOURCES e2e/fault_test.cpp e2e/consolewindow.h LIBS veltrane_ui)
+# the real serial control, and a peer on a pseudo-terminal, reached directly
+# or through a real ser2net (rfc2217:// and tcp://). Each line's cases are a
+# test of their own, so ctest -j runs the lines side by side; cases that are
+# not run per line go with the direct ones.
+set(VELTRANE_E2E_LINES
+    direct "-*/rfc2217:*/tcp"
+    rfc2217 "*/rfc2217"
+    tcp "*/tcp")
+veltrane_test(e2e_wire_test KIND x11 TIMEOUT 240 SOURCES e2e/wire_test.cpp e2e/consolewindow.h
+    LIBS veltrane_ui SPLIT ${VELTRANE_E2E_LINES})
+veltrane_test(e2e_session_test KIND x11 TIMEOUT 240 SOURCES e2e/session_test.cpp
+    e2e/consolewindow.h LIBS veltrane_ui SPLIT ${VELTRANE_E2E_LINES})
+veltrane_test(e2e_fault_test KIND window TIMEOUT 240 SOURCES e2e/fault_test.cpp
+    e2e/consolewindow.h LIBS veltrane_ui SPLIT ${VELTRANE_E2E_LINES})

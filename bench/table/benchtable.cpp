@@ -344,6 +344,10 @@ int table(const Options& o) {
     say(QStringLiteral("bench-table: streams from the simulated board, %1 s each")
             .arg(o.streamSeconds));
     const QList<Run> streams = runBenchmark(QStringLiteral("stream_bench"), streamArgs, o.runs);
+    say(QStringLiteral("bench-table: scanning through ser2net, %1 s each").arg(o.streamSeconds));
+    const QList<Run> remote = runBenchmark(
+        QStringLiteral("remote_bench"), {QStringLiteral("--seconds=%1").arg(o.streamSeconds)},
+        o.runs);
     say(QStringLiteral("bench-table: start-up under a private Xvfb"));
     const QList<Run> startup =
         runBenchmark(QStringLiteral("startup_bench"), {}, o.startupRuns, true);
@@ -411,6 +415,24 @@ int table(const Options& o) {
     };
     const double receivedKiB = o.memorySeconds * kWireBytesPerSecond / 1024;
 
+    const QList<Run> directScans = select(remote, QStringLiteral("BM_ScanThrough/line:0"));
+    const QList<Run> rfc2217Scans = select(remote, QStringLiteral("BM_ScanThrough/line:1"));
+    const QList<Run> tcpScans = select(remote, QStringLiteral("BM_ScanThrough/line:2"));
+    auto remoteRow = [&](const QString& line, const QList<Run>& runs, const QList<Run>& direct) {
+        return Row{QStringLiteral("Scan records delivered per second, %1").arg(line),
+                   medianOf(runs, QStringLiteral("handled_per_s")), QStringLiteral("records/s"),
+                   QStringLiteral("sent %1/s%2")
+                       .arg(medianOf(runs, QStringLiteral("sent_per_s")))
+                       .arg(direct.isEmpty()
+                                ? QStringLiteral("; the wire carries %1/s").arg(number(recordsPerSecond))
+                                : QStringLiteral("; direct %1/s")
+                                      .arg(medianOf(direct, QStringLiteral("handled_per_s"))))};
+    };
+    Row remoteLostRow = lostRow(QStringLiteral("records"), rfc2217Scans + tcpScans);
+    remoteLostRow.figure =
+        QStringLiteral("Lost records through ser2net (sent - handled), all %1 runs of both")
+            .arg(rfc2217Scans.size() + tcpScans.size());
+
     const QString us = QStringLiteral("us");
     QList<Row> rows{
         {QStringLiteral("The real window, in-memory line: one block handled"), {}, {}, {}},
@@ -463,6 +485,15 @@ int table(const Options& o) {
              .arg(medianOf(lines, QStringLiteral("sent_per_s")))
              .arg(number(linesPerSecond))},
         lostRow(QStringLiteral("lines"), lines),
+        {QStringLiteral("Through ser2net on loopback, simulated board (paced), no window, %1 s runs")
+             .arg(o.streamSeconds),
+         {},
+         {},
+         {}},
+        remoteRow(QStringLiteral("pseudo-terminal, direct"), directScans, {}),
+        remoteRow(QStringLiteral("rfc2217:// through ser2net"), rfc2217Scans, directScans),
+        remoteRow(QStringLiteral("tcp:// through ser2net"), tcpScans, directScans),
+        remoteLostRow,
         {QStringLiteral("The real executable"), {}, {}, {}},
         {QStringLiteral("Start-up to a shown window (build/veltrane, Xvfb)"),
          medianOf(startup, {}, 1e-3), QStringLiteral("ms"),

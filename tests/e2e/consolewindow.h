@@ -2,8 +2,10 @@
 
 // The real console window on a real X server with the real serial control,
 // for tests that go through the kernel's tty layer to a peer: the scripted
-// PtyPeer or the board simulator.
+// PtyPeer or the board simulator, reached directly or through ser2net (see
+// BoardLine).
 
+#include "boardline.h"
 #include "console.h"
 #include "datapanel.h"
 #include "picturebox.h"
@@ -42,12 +44,18 @@ public:
             box->done(QMessageBox::Ok);
     }
 
-    // The user picks Comm<index + 1>; true when the port opened.
+    // The user picks Comm<index + 1>; true when the port opened. A port on
+    // another machine opens without blocking: this waits for its outcome.
     bool choose(int index) {
+        pick(index);
+        waitFor([&] { return !window->comm().openPending(); }, 10000);
+        return window->comm().isopen();
+    }
+    // The user picks Comm<index + 1>, and the test goes on at once.
+    void pick(int index) {
         auto* combo = control<QComboBox>("ComboPort");
         combo->setCurrentIndex(index);
         emit combo->activated(index);
-        return window->comm().isopen();
     }
 
     // Waits for the one message box, checks it is the only one and closes it;

@@ -2,7 +2,7 @@
 // noise on the line, a line that hangs up in the middle of a reply, a device
 // the user may not open, and text pasted where numbers belong. In each case
 // the console keeps running, reads nothing past a block, and keeps what it
-// can.
+// can. Each runs with the board reached directly and through ser2net.
 #include "boardsim.h"
 #include "consolewindow.h"
 #include "netcomm.h"
@@ -18,9 +18,15 @@
 using namespace veltrane;
 using namespace veltrane::test;
 
-TEST(Faults, APendingFrameThatNeverComesIsGivenUpByTheNextClick) {
+namespace {
+class Faults : public ::testing::TestWithParam<LineKind> {};
+} // namespace
+
+TEST_P(Faults, APendingFrameThatNeverComesIsGivenUpByTheNextClick) {
     PtyPeer peer;
-    ConsoleWindow console{{peer.device()}};
+    BoardLine line(GetParam(), {peer.device()});
+    ASSERT_TRUE(line.isValid());
+    ConsoleWindow console{line.devices()};
     ASSERT_TRUE(console.choose(0));
     console.click("CommandScanFrameOn");
     EXPECT_EQ(peer.readExactly(5, 2000).toHex(' '),
@@ -39,9 +45,12 @@ TEST(Faults, APendingFrameThatNeverComesIsGivenUpByTheNextClick) {
     EXPECT_EQ(console.text("LabelNumFrame"), "");
 }
 
-TEST(Faults, ASilentBoardLeavesTheConsoleWorking) {
+TEST_P(Faults, ASilentBoardLeavesTheConsoleWorking) {
     BoardSim board({"--silent", "--no-pace"});
-    ConsoleWindow console{{board.device()}};
+    ASSERT_FALSE(board.device().isEmpty());
+    BoardLine line(GetParam(), {board.device()});
+    ASSERT_TRUE(line.isValid());
+    ConsoleWindow console{line.devices()};
     ASSERT_TRUE(console.choose(0));
     for (const char* button :
          {"CommandSingleScan", "CommandScanOn", "CommandFrame", "CommandEcodeOn", "CommandEcodeOff",
@@ -53,9 +62,12 @@ TEST(Faults, ASilentBoardLeavesTheConsoleWorking) {
     EXPECT_TRUE(console.window->comm().isopen());
 }
 
-TEST(Faults, CutFramesAreNeverShownAndTheNextClickAsksAgain) {
+TEST_P(Faults, CutFramesAreNeverShownAndTheNextClickAsksAgain) {
     BoardSim board({"--short-frames", "100", "--no-pace"});
-    ConsoleWindow console{{board.device()}};
+    ASSERT_FALSE(board.device().isEmpty());
+    BoardLine line(GetParam(), {board.device()});
+    ASSERT_TRUE(line.isValid());
+    ConsoleWindow console{line.devices()};
     ASSERT_TRUE(console.choose(0));
     console.click("CommandFrame");
     ASSERT_TRUE(waitFor([&] { return console.window->comm().inputcount() == 100; }));
@@ -71,9 +83,12 @@ TEST(Faults, CutFramesAreNeverShownAndTheNextClickAsksAgain) {
     EXPECT_EQ(console.control<PictureBox>("PictureTest")->image(), before);
 }
 
-TEST(Faults, NoiseBetweenRepliesNeverBreaksAReport) {
+TEST_P(Faults, NoiseBetweenRepliesNeverBreaksAReport) {
     BoardSim board({"--garbage", "0.5", "--seed", "3"});
-    ConsoleWindow console{{board.device()}};
+    ASSERT_FALSE(board.device().isEmpty());
+    BoardLine line(GetParam(), {board.device()});
+    ASSERT_TRUE(line.isValid());
+    ConsoleWindow console{line.devices()};
     ASSERT_TRUE(console.choose(0));
     console.click("CheckDetail");
     console.click("CheckTrack");
@@ -91,10 +106,13 @@ TEST(Faults, NoiseBetweenRepliesNeverBreaksAReport) {
     ASSERT_TRUE(waitFor([&] { return console.text("LabelNumFrame") == "1"; }));
 }
 
-TEST(Faults, ALineThatHangsUpMidFrameIsReportedOnceAndNothingIsShown) {
+TEST_P(Faults, ALineThatHangsUpMidFrameIsReportedOnceAndNothingIsShown) {
     // The frame is the first reply: 100 bytes of it, then the line drops.
     BoardSim board({"--hangup-after", "100"});
-    ConsoleWindow console{{board.device()}};
+    ASSERT_FALSE(board.device().isEmpty());
+    BoardLine line(GetParam(), {board.device()});
+    ASSERT_TRUE(line.isValid());
+    ConsoleWindow console{line.devices()};
     ASSERT_TRUE(console.choose(0));
     console.click("CommandFrame");
     const auto [said, detail] = console.dismissMessage();
@@ -107,10 +125,13 @@ TEST(Faults, ALineThatHangsUpMidFrameIsReportedOnceAndNothingIsShown) {
     console.click("CommandFrame"); // nothing to send to, nothing fails
 }
 
-TEST(Faults, ALineThatHangsUpMidEncoderLineKeepsTheLinesThatCame) {
+TEST_P(Faults, ALineThatHangsUpMidEncoderLineKeepsTheLinesThatCame) {
     // Encoder lines are 32 bytes with their CR LF: two whole lines and part of a third.
     BoardSim board({"--hangup-after", "80", "--no-pace"});
-    ConsoleWindow console{{board.device()}};
+    ASSERT_FALSE(board.device().isEmpty());
+    BoardLine line(GetParam(), {board.device()});
+    ASSERT_TRUE(line.isValid());
+    ConsoleWindow console{line.devices()};
     ASSERT_TRUE(console.choose(0));
     console.click("CommandEcodeOn");
     ASSERT_TRUE(waitFor([&] { return console.text("TextData").count('\n') == 2; }, 5000));
@@ -123,8 +144,11 @@ TEST(Faults, ALineThatHangsUpMidEncoderLineKeepsTheLinesThatCame) {
 }
 
 // The console's user is not in the group that owns the device. As root every
-// device opens, so the test runs itself again as nobody.
-TEST(Faults, ADeviceTheUserMayNotOpenSaysHowToGetPermission) {
+// device opens, so the test runs itself again as nobody. Direct only: through
+// ser2net the device is opened by the server, with its rights; the remote
+// failures (refused, unknown host, a device the server cannot open) are the
+// wire test's.
+TEST(LocalFaults, ADeviceTheUserMayNotOpenSaysHowToGetPermission) {
     const QByteArray device = qgetenv("VELTRANE_TEST_FORBIDDEN_DEVICE");
     if (!device.isEmpty()) {
         NETComm comm([&](int) { return std::optional<QString>(QString::fromLocal8Bit(device)); });
@@ -152,14 +176,16 @@ TEST(Faults, ADeviceTheUserMayNotOpenSaysHowToGetPermission) {
     child.start("setpriv",
                 {"--reuid=65534", "--regid=65534", "--clear-groups",
                  QCoreApplication::applicationFilePath(),
-                 "--gtest_filter=Faults.ADeviceTheUserMayNotOpenSaysHowToGetPermission"});
+                 "--gtest_filter=LocalFaults.ADeviceTheUserMayNotOpenSaysHowToGetPermission"});
     ASSERT_TRUE(child.waitForFinished(30000));
     EXPECT_EQ(child.exitCode(), 0);
 }
 
-TEST(Faults, PastedTextNeverOverflowsABoxAndIsRefusedWhereItIsNoNumber) {
+TEST_P(Faults, PastedTextNeverOverflowsABoxAndIsRefusedWhereItIsNoNumber) {
     PtyPeer peer;
-    ConsoleWindow console{{peer.device()}};
+    BoardLine line(GetParam(), {peer.device()});
+    ASSERT_TRUE(line.isValid());
+    ConsoleWindow console{line.devices()};
     ASSERT_TRUE(console.choose(0));
     const QString megabyte(1 << 20, QLatin1Char('7'));
     const QString letters = QString(1 << 20, QLatin1Char('x'));
@@ -195,3 +221,5 @@ TEST(Faults, PastedTextNeverOverflowsABoxAndIsRefusedWhereItIsNoNumber) {
         EXPECT_EQ(console.text(name), "") << name;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Lines, Faults, everyLine(), LineParamName());

@@ -1,6 +1,7 @@
 // A whole session against the board simulator, as an engineer would run it:
 // choose Comm1, scan, look at the bits, toggle one, follow the track, fetch
-// frames, read the encoder lines. Saves a screenshot of the window when
+// frames, read the encoder lines; with the board reached directly and through
+// ser2net. Saves a screenshot of the window (direct line) when
 // VELTRANE_SCREENSHOT names a file.
 #include "boardsim.h"
 #include "consolewindow.h"
@@ -22,12 +23,16 @@ int reported(const QString& report, const QString& name) {
     return -1;
 }
 
+class Session : public ::testing::TestWithParam<LineKind> {};
+
 } // namespace
 
-TEST(Session, AgainstTheSimulatedBoard) {
+TEST_P(Session, AgainstTheSimulatedBoard) {
     BoardSim board({"--seed", "7"});
     ASSERT_FALSE(board.device().isEmpty());
-    ConsoleWindow console{{board.device()}};
+    BoardLine line(GetParam(), {board.device()});
+    ASSERT_TRUE(line.isValid());
+    ConsoleWindow console{line.devices()};
     ASSERT_TRUE(console.choose(0));
     EXPECT_TRUE(console.control("FrameControls")->isEnabled());
 
@@ -90,12 +95,15 @@ TEST(Session, AgainstTheSimulatedBoard) {
     console.click("CommandScanFrameOff");
     console.click("CommandScanOn");
     settle(2500);
-    if (const QString path = qEnvironmentVariable("VELTRANE_SCREENSHOT"); !path.isEmpty()) {
+    if (const QString path = qEnvironmentVariable("VELTRANE_SCREENSHOT");
+        !path.isEmpty() && !line.isRemote()) {
         settle(100);
         EXPECT_TRUE(console.window->screen()->grabWindow(console.window->winId()).save(path));
     }
     console.window->close();
 }
+
+INSTANTIATE_TEST_SUITE_P(Lines, Session, everyLine(), LineParamName());
 
 TEST(Executable, StartsShowsItsWindowAndEndsOnSigterm) {
     BoardSim board;

@@ -1,24 +1,32 @@
-// The console on a real X server, talking through the kernel's tty layer to a
-// scripted peer at the board's end of a pseudo-terminal: bytes on the wire,
-// port selection, and what the window shows of the replies.
+// The console on a real X server, talking to a scripted peer at the board's
+// end of a pseudo-terminal, through the kernel's tty layer or through a real
+// ser2net (each case runs on every line): bytes on the wire, port selection,
+// and what the window shows of the replies.
+#include "boardsim.h"
 #include "consolewindow.h"
 #include "ptypeer.h"
 #include "wirebytes.h"
 
 #include <QCheckBox>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <termios.h>
 
 using namespace veltrane;
 using namespace veltrane::test;
 
 namespace {
 
-class OnPty : public ::testing::Test {
+class OnLine : public ::testing::TestWithParam<LineKind> {
 protected:
     void SetUp() override {
         ASSERT_TRUE(peer.isValid());
-        ASSERT_TRUE(console.choose(0)) << "Comm1 is the peer's pty";
+        ASSERT_TRUE(line.isValid()) << "ser2net serves the peer (scripts/install-deps installs it)";
+        ASSERT_TRUE(console.choose(0)) << "Comm1 is the peer's line";
     }
     // Bytes the console put on the wire for one action.
     QByteArray wireOf(const std::function<void()>& action, int expected) {
@@ -33,7 +41,8 @@ protected:
     }
 
     PtyPeer peer;
-    ConsoleWindow console{{peer.device()}};
+    BoardLine line{GetParam(), {peer.device()}};
+    ConsoleWindow console{line.devices()};
 };
 
 } // namespace
@@ -61,7 +70,7 @@ TEST(WindowUnderX, IsTitledFixedAndNotResizable) {
     EXPECT_EQ(console.screenPicture("PictureTest").size(), QSize(64, 64));
 }
 
-TEST_F(OnPty, EveryClickPutsItsBytesOnTheWireInOrder) {
+TEST_P(OnLine, EveryClickPutsItsBytesOnTheWireInOrder) {
     struct Case {
         const char* button;
         const char* address;
@@ -91,7 +100,7 @@ TEST_F(OnPty, EveryClickPutsItsBytesOnTheWireInOrder) {
     }
 }
 
-TEST_F(OnPty, TheFrameTickAsksOnlyWhileNoFrameIsPending) {
+TEST_P(OnLine, TheFrameTickAsksOnlyWhileNoFrameIsPending) {
     // The first tick asks; with no answer, later ticks ask nothing.
     const QByteArray first = wireOf([&] { console.click("CommandScanFrameOn"); }, 5);
     EXPECT_EQ(first.toHex(' '), bytes({0x30, 0x35, 0x30, 0x32, 0x37}).toHex(' '));
@@ -104,7 +113,7 @@ TEST_F(OnPty, TheFrameTickAsksOnlyWhileNoFrameIsPending) {
     console.click("CommandScanFrameOff");
 }
 
-TEST_F(OnPty, ASingleValueAnswersAReadAndTheTimeIsShown) {
+TEST_P(OnLine, ASingleValueAnswersAReadAndTheTimeIsShown) {
     for (int value : {255, 0}) {
         console.setText("TextReg", "2");
         wireOf([&] { console.click("CommandReadReg"); }, 5);
@@ -119,7 +128,7 @@ TEST_F(OnPty, ASingleValueAnswersAReadAndTheTimeIsShown) {
     }
 }
 
-TEST_F(OnPty, TheScanReportIsReadBackFromThePanel) {
+TEST_P(OnLine, TheScanReportIsReadBackFromThePanel) {
     wireOf([&] { console.click("CommandSingleScan"); }, 5);
     peer.write(scanRecord({{2, 128}, {3, 253}, {4, 3}}));
     waitForTime();
@@ -165,7 +174,7 @@ TEST_F(OnPty, TheScanReportIsReadBackFromThePanel) {
     EXPECT_FALSE(console.console().state().ScanContinuous);
 }
 
-TEST_F(OnPty, FramesOnTheScreen) {
+TEST_P(OnLine, FramesOnTheScreen) {
     auto frameWith = [](std::initializer_list<std::pair<int, int>> set) {
         QByteArray block(256, '\0');
         for (const auto& [index, value] : set)
@@ -211,7 +220,7 @@ TEST_F(OnPty, FramesOnTheScreen) {
     }
 }
 
-TEST_F(OnPty, TheEncoderWorkedExampleReadBackFromThePanel) {
+TEST_P(OnLine, TheEncoderWorkedExampleReadBackFromThePanel) {
     wireOf([&] { console.click("CommandEcodeOn"); }, 4);
     struct Poll {
         QByteArray sent;
@@ -255,7 +264,7 @@ TEST_F(OnPty, TheEncoderWorkedExampleReadBackFromThePanel) {
     ASSERT_TRUE(waitFor([&] { return console.text("TextData").startsWith("new\nProduct_ID"); }));
 }
 
-TEST_F(OnPty, BytesFrom0x80To0xFFReachThePanelUnchanged) {
+TEST_P(OnLine, BytesFrom0x80To0xFFReachThePanelUnchanged) {
     wireOf([&] { console.click("CommandEcodeOn"); }, 4);
     QByteArray high;
     for (int b = 0x80; b <= 0xFF; ++b)
@@ -265,7 +274,7 @@ TEST_F(OnPty, BytesFrom0x80To0xFFReachThePanelUnchanged) {
     EXPECT_EQ(console.text("TextData"), QString::fromLatin1(high) + "\n");
 }
 
-TEST_F(OnPty, TextsThatAreNoByteAreRefusedWithNothingSent) {
+TEST_P(OnLine, TextsThatAreNoByteAreRefusedWithNothingSent) {
     const std::pair<const char*, const char*> cases[] = {
         {"TextReg", "abc"}, {"TextReg", ""}, {"TextBuff", "-5"}};
     for (const auto& [box, text] : cases) {
@@ -282,19 +291,76 @@ TEST_F(OnPty, TextsThatAreNoByteAreRefusedWithNothingSent) {
     }
 }
 
-TEST(PortsOnPty, AMissingPortShowsOneMessageThenAGoodChoiceWorks) {
-    PtyPeer peer;
-    ConsoleWindow console{{"/dev/veltrane-missing", peer.device()}};
-    EXPECT_FALSE(console.choose(0));
-    const auto [said, detail] = console.dismissMessage();
-    EXPECT_EQ(said, "Selected Comm Port Not Available");
-    EXPECT_TRUE(detail.contains("/dev/veltrane-missing")) << detail.toStdString();
-    settle(50);
-    EXPECT_TRUE(shownMessageBoxes().isEmpty());
-    EXPECT_EQ(console.control<QComboBox>("ComboPort")->currentIndex(), -1);
-    EXPECT_TRUE(console.control("ComboPort")->isEnabled());
+TEST_P(OnLine, ChoosingThePortSetsTheLineTo57600EightNoneOne) {
+    auto* combo = console.control<QComboBox>("ComboPort");
+    EXPECT_FALSE(combo->isEnabled());
+    EXPECT_EQ(combo->currentText(), "Comm1");
     EXPECT_TRUE(console.control("FrameControls")->isEnabled());
-    EXPECT_FALSE(console.window->comm().isopen());
+    // The list's tooltip names what the entry maps to: a device or an address.
+    EXPECT_EQ(combo->itemData(0, Qt::ToolTipRole).toString(), line.device());
+    // Over rfc2217:// ser2net set the line as the console asked, from 9600.
+    const termios settings = peer.lineSettings();
+    EXPECT_EQ(cfgetospeed(&settings), static_cast<speed_t>(B57600));
+    EXPECT_EQ(cfgetispeed(&settings), static_cast<speed_t>(B57600));
+    EXPECT_EQ(settings.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+    EXPECT_EQ(settings.c_cflag & (PARENB | CSTOPB | CRTSCTS), 0u);
+    EXPECT_EQ(settings.c_iflag & (IXON | IXOFF), 0u);
+    EXPECT_TRUE(peer.readFor(50).isEmpty()) << "opening sends the board nothing";
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, OnLine, everyLine(), LineParamName());
+
+namespace {
+
+class Ports : public ::testing::TestWithParam<LineKind> {};
+
+// An entry that cannot be opened, and what the message must name.
+struct Unopenable {
+    QString device;
+    QString reason;
+};
+
+} // namespace
+
+// On the direct line, a device that is not there. Through ser2net: a port
+// nothing listens on, a host nobody knows, and a device the server cannot
+// open. Each shows the one message, naming the address and why.
+TEST_P(Ports, AnEntryThatCannotBeOpenedShowsOneMessageThenAGoodChoiceWorks) {
+    PtyPeer peer;
+    BoardLine line(GetParam(), {peer.device()});
+    ASSERT_TRUE(line.isValid());
+    std::unique_ptr<BoardLine> noDevice;
+    QList<Unopenable> entries;
+    if (line.isRemote()) {
+        noDevice = std::make_unique<BoardLine>(GetParam(),
+                                               QStringList{"/dev/veltrane-no-such-device"});
+        ASSERT_TRUE(noDevice->isValid());
+        entries = {{line.url("127.0.0.1", unusedLoopbackPort()), "(connection refused)"},
+                   {line.url("veltrane-no-such-host.invalid", 3001), "(no such host)"},
+                   {noDevice->device(), "Device open failure"}};
+    } else {
+        entries = {{"/dev/veltrane-missing", "not present"}};
+    }
+    QStringList devices;
+    for (const Unopenable& entry : entries)
+        devices << entry.device;
+    const int good = static_cast<int>(devices.size());
+    ConsoleWindow console{devices << line.device()};
+
+    for (int i = 0; i < entries.size(); ++i) {
+        SCOPED_TRACE(entries[i].device.toStdString());
+        EXPECT_FALSE(console.choose(i));
+        const auto [said, detail] = console.dismissMessage();
+        EXPECT_EQ(said, "Selected Comm Port Not Available");
+        EXPECT_TRUE(detail.contains(entries[i].device)) << detail.toStdString();
+        EXPECT_TRUE(detail.contains(entries[i].reason)) << detail.toStdString();
+        settle(50);
+        EXPECT_TRUE(shownMessageBoxes().isEmpty());
+        EXPECT_EQ(console.control<QComboBox>("ComboPort")->currentIndex(), -1);
+        EXPECT_TRUE(console.control("ComboPort")->isEnabled());
+        EXPECT_TRUE(console.control("FrameControls")->isEnabled());
+        EXPECT_FALSE(console.window->comm().isopen());
+    }
 
     // The panel works without a port, and nothing reaches any wire.
     for (const char* button :
@@ -302,20 +368,26 @@ TEST(PortsOnPty, AMissingPortShowsOneMessageThenAGoodChoiceWorks) {
         console.click(button);
     EXPECT_TRUE(console.console().state().FramePending);
 
-    EXPECT_TRUE(console.choose(1));
+    EXPECT_TRUE(console.choose(good));
     EXPECT_FALSE(console.control("ComboPort")->isEnabled());
-    EXPECT_EQ(console.control<QComboBox>("ComboPort")->currentText(), "Comm2");
+    EXPECT_EQ(console.control<QComboBox>("ComboPort")->currentText(),
+              QStringLiteral("Comm%1").arg(good + 1));
     console.click("CommandSingleScan");
     EXPECT_EQ(peer.readExactly(5).toHex(' '), bytes({0x30, 0x35, 0x30, 0x32, 0x34}).toHex(' '));
 }
 
-TEST(PortsOnPty, APortThatDisappearsIsReportedOnceAndTheListIsUsableAgain) {
+// The board's end hangs up; through ser2net the server then closes the
+// connection.
+TEST_P(Ports, APortThatDisappearsIsReportedOnceAndTheListIsUsableAgain) {
     auto gone = std::make_unique<PtyPeer>();
     PtyPeer spare;
-    ConsoleWindow console{{gone->device(), spare.device()}};
+    BoardLine line(GetParam(), {gone->device(), spare.device()});
+    ASSERT_TRUE(line.isValid());
+    ConsoleWindow console{line.devices()};
     ASSERT_TRUE(console.choose(0));
     console.click("CommandScanOn");
-    gone.reset(); // the board's end hangs up
+    EXPECT_EQ(gone->readExactly(4).toHex(' '), bytes({0x30, 0x32, 0x31, 0x36}).toHex(' '));
+    gone.reset();
     const auto [said, detail] = console.dismissMessage();
     EXPECT_EQ(said, "Selected Comm Port Not Available");
     EXPECT_TRUE(detail.contains("went away")) << detail.toStdString();
@@ -330,12 +402,132 @@ TEST(PortsOnPty, APortThatDisappearsIsReportedOnceAndTheListIsUsableAgain) {
     EXPECT_EQ(spare.readExactly(2).toHex(' '), bytes({0x30, 0x32}).toHex(' '));
 }
 
-TEST(PortsOnPty, ABusyPortSaysAnotherProgramHoldsIt) {
+// The simulator scans back to back; then its line ends: on the direct line
+// the simulator stops, through ser2net the server stops (as a service stop
+// ends it), which no local device can do.
+TEST_P(Ports, TheLineEndingWhileScanningIsOneLostPortAndAQuietConsole) {
+    BoardSim board({"--scan-interval", "0"});
+    ASSERT_FALSE(board.device().isEmpty());
+    BoardLine line(GetParam(), {board.device()});
+    ASSERT_TRUE(line.isValid());
+    ConsoleWindow console{line.devices()};
+    ASSERT_TRUE(console.choose(0));
+    int reports = 0;
+    QObject::connect(&console.window->comm(), &SerialControl::PortEvent, console.window.get(),
+                     [&] { ++reports; });
+    console.click("CommandScanOn");
+    ASSERT_TRUE(waitFor([&] { return reports >= 50; }, 10000)) << reports;
+
+    if (line.isRemote())
+        line.stopServer();
+    else
+        board.stop();
+    const auto [said, detail] = console.dismissMessage();
+    EXPECT_EQ(said, "Selected Comm Port Not Available");
+    EXPECT_TRUE(detail.contains(line.device() + ") went away")) << detail.toStdString();
+    settle(300);
+    EXPECT_TRUE(shownMessageBoxes().isEmpty()) << "no repeated boxes";
+    EXPECT_FALSE(console.window->comm().isopen());
+    // Quiet: no mode left on, no button left red.
+    EXPECT_FALSE(console.console().state().ScanContinuous);
+    EXPECT_EQ(console.control<QPushButton>("CommandScanOn")
+                  ->palette()
+                  .color(QPalette::Active, QPalette::Button),
+              console.console().state().NormalBackColor);
+    EXPECT_TRUE(console.control("ComboPort")->isEnabled());
+}
+
+// A second console on the same board. Through ser2net the server answers it
+// "Port already in use" and closes; that text is never taken for board data.
+TEST_P(Ports, ABusyPortSaysAnotherProgramHoldsIt) {
     PtyPeer peer;
-    ConsoleWindow first{{peer.device()}};
+    BoardLine line(GetParam(), {peer.device()});
+    ASSERT_TRUE(line.isValid());
+    ConsoleWindow first{line.devices()};
     ASSERT_TRUE(first.choose(0));
-    ConsoleWindow second{{peer.device()}};
+    ConsoleWindow second{line.devices()};
     EXPECT_FALSE(second.choose(0));
     const auto [said, detail] = second.dismissMessage();
     EXPECT_TRUE(detail.contains("another program")) << detail.toStdString();
+    if (line.isRemote()) {
+        EXPECT_TRUE(detail.contains("(in use)")) << detail.toStdString();
+    }
+
+    // The first keeps its line.
+    first.setText("TextReg", "0");
+    first.click("CommandReadReg");
+    EXPECT_EQ(peer.readExactly(5).right(1), bytes({0x80}));
+    peer.write(bytes({0x56}));
+    EXPECT_TRUE(waitFor([&] { return first.text("TextBuff") == "86"; }));
 }
+
+INSTANTIATE_TEST_SUITE_P(Lines, Ports, everyLine(), LineParamName());
+
+namespace {
+
+// A server that takes the connection and says nothing: an rfc2217:// open
+// waits for it to speak, a tcp:// open for it to turn the client away.
+class SilentServer {
+public:
+    SilentServer() {
+        server_.listen(QHostAddress::LocalHost);
+        QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] {
+            while (QTcpSocket* client = server_.nextPendingConnection()) {
+                clients_ << client;
+                QObject::connect(client, &QTcpSocket::readyRead, client,
+                                 [this, client] { heard_ += client->readAll(); });
+            }
+        });
+    }
+    std::uint16_t port() const { return server_.serverPort(); }
+    bool connected() const { return !clients_.isEmpty(); }
+    QByteArray heard() const { return heard_; }
+
+private:
+    QTcpServer server_;
+    QList<QTcpSocket*> clients_;
+    QByteArray heard_;
+};
+
+class RemotePorts : public ::testing::TestWithParam<LineKind> {};
+
+} // namespace
+
+TEST_P(RemotePorts, TheWindowKeepsWorkingWhileAPortConnects) {
+    SilentServer server;
+    ASSERT_NE(server.port(), 0);
+    const QString url = lineUrl(GetParam(), "127.0.0.1", server.port());
+    ConsoleWindow console{{url}};
+
+    // The choice returns at once; the port is neither open nor closed.
+    console.pick(0);
+    EXPECT_TRUE(console.window->comm().openPending());
+    EXPECT_FALSE(console.window->comm().isopen());
+    EXPECT_FALSE(console.control("ComboPort")->isEnabled());
+    EXPECT_FALSE(console.control("FrameControls")->isEnabled());
+    ASSERT_TRUE(waitFor([&] { return server.connected(); }));
+    // The window answers meanwhile.
+    console.click("CommandIbuffCount");
+    EXPECT_EQ(console.text("TextBuffer"), "0");
+    EXPECT_TRUE(console.window->comm().openPending());
+    EXPECT_TRUE(server.heard().isEmpty()) << "nothing is sent while the port connects";
+
+    if (GetParam() == LineKind::Rfc2217) {
+        // A server that never speaks telnet: no answer within the open's time.
+        const auto [said, detail] = console.dismissMessage();
+        EXPECT_EQ(said, "Selected Comm Port Not Available");
+        EXPECT_TRUE(detail.contains(url)) << detail.toStdString();
+        EXPECT_TRUE(detail.contains("(no answer in 3 s)")) << detail.toStdString();
+        EXPECT_FALSE(console.window->comm().isopen());
+        EXPECT_TRUE(console.control("ComboPort")->isEnabled());
+    } else {
+        // A raw server that keeps the connection serves the line.
+        ASSERT_TRUE(waitFor([&] { return console.window->comm().isopen(); }));
+        EXPECT_FALSE(console.control("ComboPort")->isEnabled());
+        EXPECT_TRUE(console.control("FrameControls")->isEnabled());
+        console.click("CommandEcodeOff");
+        EXPECT_TRUE(waitFor([&] { return server.heard() == bytes({0x30, 0x32}); }));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, RemotePorts, remoteLines(), LineParamName());

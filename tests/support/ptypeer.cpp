@@ -19,8 +19,9 @@ PtyPeer::PtyPeer() {
         return;
     }
     ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
-    // A program the test starts must not inherit the board's end: it would
-    // keep the line up after hangUp().
+    // Not handed down to the programs a test starts (ser2net, the
+    // simulator): a copy of the board's end in another process would keep
+    // the line up after hangUp().
     ::fcntl(master_, F_SETFD, FD_CLOEXEC);
     ::fcntl(slave_, F_SETFD, FD_CLOEXEC);
     device_ = QString::fromLocal8Bit(name);
