@@ -345,9 +345,9 @@ int table(const Options& o) {
             .arg(o.streamSeconds));
     const QList<Run> streams = runBenchmark(QStringLiteral("stream_bench"), streamArgs, o.runs);
     say(QStringLiteral("bench-table: scanning through ser2net, %1 s each").arg(o.streamSeconds));
-    const QList<Run> remote = runBenchmark(
-        QStringLiteral("remote_bench"), {QStringLiteral("--seconds=%1").arg(o.streamSeconds)},
-        o.runs);
+    const QList<Run> remote =
+        runBenchmark(QStringLiteral("remote_bench"),
+                     {QStringLiteral("--seconds=%1").arg(o.streamSeconds)}, o.runs);
     say(QStringLiteral("bench-table: start-up under a private Xvfb"));
     const QList<Run> startup =
         runBenchmark(QStringLiteral("startup_bench"), {}, o.startupRuns, true);
@@ -419,14 +419,15 @@ int table(const Options& o) {
     const QList<Run> rfc2217Scans = select(remote, QStringLiteral("BM_ScanThrough/line:1"));
     const QList<Run> tcpScans = select(remote, QStringLiteral("BM_ScanThrough/line:2"));
     auto remoteRow = [&](const QString& line, const QList<Run>& runs, const QList<Run>& direct) {
-        return Row{QStringLiteral("Scan records delivered per second, %1").arg(line),
-                   medianOf(runs, QStringLiteral("handled_per_s")), QStringLiteral("records/s"),
-                   QStringLiteral("sent %1/s%2")
-                       .arg(medianOf(runs, QStringLiteral("sent_per_s")))
-                       .arg(direct.isEmpty()
-                                ? QStringLiteral("; the wire carries %1/s").arg(number(recordsPerSecond))
-                                : QStringLiteral("; direct %1/s")
-                                      .arg(medianOf(direct, QStringLiteral("handled_per_s"))))};
+        return Row{
+            QStringLiteral("Scan records delivered per second, %1").arg(line),
+            medianOf(runs, QStringLiteral("handled_per_s")), QStringLiteral("records/s"),
+            QStringLiteral("sent %1/s%2")
+                .arg(medianOf(runs, QStringLiteral("sent_per_s")))
+                .arg(direct.isEmpty()
+                         ? QStringLiteral("; the wire carries %1/s").arg(number(recordsPerSecond))
+                         : QStringLiteral("; direct %1/s")
+                               .arg(medianOf(direct, QStringLiteral("handled_per_s"))))};
     };
     Row remoteLostRow = lostRow(QStringLiteral("records"), rfc2217Scans + tcpScans);
     remoteLostRow.figure =
@@ -485,7 +486,8 @@ int table(const Options& o) {
              .arg(medianOf(lines, QStringLiteral("sent_per_s")))
              .arg(number(linesPerSecond))},
         lostRow(QStringLiteral("lines"), lines),
-        {QStringLiteral("Through ser2net on loopback, simulated board (paced), no window, %1 s runs")
+        {QStringLiteral(
+             "Through ser2net on loopback, simulated board (paced), no window, %1 s runs")
              .arg(o.streamSeconds),
          {},
          {},

@@ -332,8 +332,8 @@ TEST_P(Ports, AnEntryThatCannotBeOpenedShowsOneMessageThenAGoodChoiceWorks) {
     std::unique_ptr<BoardLine> noDevice;
     QList<Unopenable> entries;
     if (line.isRemote()) {
-        noDevice = std::make_unique<BoardLine>(GetParam(),
-                                               QStringList{"/dev/veltrane-no-such-device"});
+        noDevice =
+            std::make_unique<BoardLine>(GetParam(), QStringList{"/dev/veltrane-no-such-device"});
         ASSERT_TRUE(noDevice->isValid());
         entries = {{line.url("127.0.0.1", unusedLoopbackPort()), "(connection refused)"},
                    {line.url("veltrane-no-such-host.invalid", 3001), "(no such host)"},

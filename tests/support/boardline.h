@@ -60,7 +60,9 @@ public:
     void stopServer();
 
     // This line's kind of address for `host` and `port` (remote lines only).
-    QString url(const QString& host, std::uint16_t port) const { return lineUrl(kind_, host, port); }
+    QString url(const QString& host, std::uint16_t port) const {
+        return lineUrl(kind_, host, port);
+    }
 
 private:
     LineKind kind_;

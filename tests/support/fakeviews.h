@@ -195,9 +195,9 @@ struct CoreRig {
     MemoryComm comm;
     FakeWindow w;
     Console console{comm, w.controls()};
-    PortSelection ports{comm, PortSelection::Controls{w.ComboPort, w.FrameControls, w.TextBuffer},
-                        w.notice,
-                        [] { return PortMap([](const QString&) { return QString(); }, QStringList()); }};
+    PortSelection ports{
+        comm, PortSelection::Controls{w.ComboPort, w.FrameControls, w.TextBuffer}, w.notice,
+        [] { return PortMap([](const QString&) { return QString(); }, QStringList()); }};
 
     explicit CoreRig(bool open = true) {
         console.Load();

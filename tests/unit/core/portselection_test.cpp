@@ -167,8 +167,7 @@ TEST_F(PortSelectionTest, ARemotePortFinishesTheChoiceWhenItsOutcomeComes) {
 TEST_F(PortSelectionTest, ARemotePortThatFailsShowsOneMessageWithTheReason) {
     r.comm.openLater = true;
     choose(2);
-    r.comm.completeOpen(
-        {OpenFailure::Unreachable, "rfc2217://labhost:3001", "connection refused"});
+    r.comm.completeOpen({OpenFailure::Unreachable, "rfc2217://labhost:3001", "connection refused"});
     ASSERT_EQ(r.w.notice.shown.size(), 1);
     EXPECT_TRUE(r.w.notice.shown[0].detail.contains("rfc2217://labhost:3001"));
     expectOneMessageAndDismiss("connection refused");
