@@ -103,7 +103,9 @@ TEST_P(Faults, NoiseBetweenRepliesNeverBreaksAReport) {
     console.click("CommandScanOff");
     // A frame after the noise still arrives whole.
     console.click("CommandFrame");
-    ASSERT_TRUE(waitFor([&] { return console.text("LabelNumFrame") == "1"; }));
+    // Generous: on a loaded machine, through ser2net, the noise's records are
+    // still being handled when the frame is asked for.
+    ASSERT_TRUE(waitFor([&] { return console.text("LabelNumFrame") == "1"; }, 15000));
 }
 
 TEST_P(Faults, ALineThatHangsUpMidFrameIsReportedOnceAndNothingIsShown) {
