@@ -203,9 +203,11 @@ void NETComm::deviceThresholdChanged() {
 
 void NETComm::setPollOnly(bool pollOnly) {
     if (pollOnly) {
-        // Qt keeps at most one byte, then stops listening until asked.
+        // Qt stops listening until asked. Should anything turn its watch on
+        // again meanwhile, it keeps at most one byte, then stops by itself.
         pollOnly_ = true;
         port_.setReadBufferSize(1);
+        stopQtReading(port_);
         return;
     }
     if (!pollOnly_)
@@ -230,6 +232,7 @@ void NETComm::deviceDiscard() {
 }
 
 void NETComm::onReadyRead() {
+    ++wakeUps_;
     if (!pollOnly_)
         takeFromQt();
 }
