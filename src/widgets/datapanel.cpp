@@ -108,6 +108,7 @@ DataPanel::DataPanel(QWidget* parent) : QPlainTextEdit(parent) {
     // The panel's documents are its own, so that a replaced one is not freed
     // inside setDocument() but handed to the disposer.
     setDocument(newDocument());
+    preferNoShaping();
 }
 
 DataPanel::~DataPanel() = default;
@@ -124,6 +125,22 @@ QTextDocument* DataPanel::newDocument() {
         doc->setDocumentMargin(old->documentMargin());
     }
     return doc;
+}
+
+void DataPanel::preferNoShaping() {
+    QTextDocument* doc = document();
+    QFont font = doc->defaultFont();
+    if (font.styleStrategy() & QFont::PreferNoShaping)
+        return;
+    font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::PreferNoShaping));
+    doc->setDefaultFont(font);
+}
+
+void DataPanel::changeEvent(QEvent* event) {
+    QPlainTextEdit::changeEvent(event);
+    // The widget has just given its document the new font.
+    if (event->type() == QEvent::FontChange)
+        preferNoShaping();
 }
 
 void DataPanel::replace(const QString& text) {

@@ -20,6 +20,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <vector>
 
 namespace veltrane {
@@ -296,6 +297,50 @@ TEST_F(DataPanelTest, ViewAtTheTopPaintsOnlyTheNewLinesAndLooksAsIfPaintedAfresh
         fresh.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&fresh));
         EXPECT_EQ(onScreen(*panel.viewport()), onScreen(*fresh.viewport()));
+    }
+}
+
+// The panel lays its lines out its own way (no shaping, only the new lines
+// painted), but shows each line exactly as a plain text widget with the same
+// font does: the board's Latin text, digits, punctuation and Latin-1 letters,
+// lines that wrap, in the console's monospace and in the default font.
+TEST_F(DataPanelTest, ShowsItsTextAsAPlainTextWidgetDoes) {
+    QFont console(QStringLiteral("Courier New"));
+    console.setStyleHint(QFont::Monospace);
+    console.setPixelSize(11);
+    const QString latin1 =
+        QStringLiteral("caf\u00e9 \u00c5ngstr\u00f6m \u00b5m \u00bd fi ff ffi -> <= != ``\n");
+    const QString text = lines(40, "LINE 0000 abcdefghijklmnopqr") + latin1 +
+                         QString(150, QChar('w')) + "\n" + lines(30, "x,y = (12, -34); ok");
+    for (const QFont& font : {console, QApplication::font()}) {
+        SCOPED_TRACE(font.family().toStdString());
+        DataPanel shown;
+        shown.setFont(font);
+        shown.resize(369, 273);
+        shown.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown));
+        // Filled as an encoder run fills it: a poll at a time, painted between.
+        const QStringList polls = text.split('\n', Qt::SkipEmptyParts);
+        for (const QString& line : polls) {
+            shown.prepend(line + '\n');
+            QApplication::processEvents();
+        }
+
+        QPlainTextEdit plain;
+        plain.setFont(font);
+        plain.setReadOnly(true);
+        plain.setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        plain.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        plain.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        plain.resize(shown.size());
+        QStringList reversed = polls;
+        std::reverse(reversed.begin(), reversed.end());
+        plain.setPlainText(reversed.join('\n') + '\n');
+        plain.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&plain));
+
+        ASSERT_EQ(shown.text(), plain.toPlainText());
+        EXPECT_EQ(onScreen(*shown.viewport()), onScreen(*plain.viewport()));
     }
 }
 
