@@ -19,8 +19,10 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QWheelEvent>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace veltrane {
@@ -375,6 +377,68 @@ TEST_F(DataPanelTest, ScrollBarRepaintsOnlyWhenItLooksDifferent) {
         QApplication::processEvents();
         EXPECT_GT(spy.paints, 0) << "the handle moved";
     }
+}
+
+// While lines come in front of a long text with the view at the top, the
+// scroll bar looks the same and its range is left behind; whatever the user
+// then does with the panel finds the range of all the text.
+TEST_F(DataPanelTest, ScrollBarRangeIsRightWhenTheUserComesToIt) {
+    showPanel();
+    QScrollBar* bar = panel.verticalScrollBar();
+    struct Use {
+        const char* name;
+        std::function<void()> use;
+    };
+    const std::vector<Use> uses = {
+        {"Ctrl+End on the panel",
+         [&] { QTest::keyClick(&panel, Qt::Key_End, Qt::ControlModifier); }},
+        {"the wheel over the text",
+         [&] {
+             const QPointF at(20, 20);
+             QWheelEvent wheel(at, panel.viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120),
+                               Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+             QApplication::sendEvent(panel.viewport(), &wheel);
+         }},
+        {"a click on the bar below its handle",
+         [&] {
+             QTest::mouseClick(bar, Qt::LeftButton, {},
+                               QPoint(bar->width() / 2, bar->height() - 30));
+         }},
+    };
+    for (int held : {3000, DataPanel::kMaxLines}) {
+        for (const Use& use : uses) {
+            SCOPED_TRACE(testing::Message() << held << " lines held, " << use.name);
+            panel.replace(lines(held, "old"));
+            QApplication::processEvents();
+            EncoderStream stream;
+            QString expected = lines(held, "old");
+            for (int poll = 0; poll < 6; ++poll) {
+                const QString block = stream.take(lines(9, QStringLiteral("poll %1").arg(poll)));
+                panel.prepend(block);
+                expected.prepend(block);
+                QApplication::processEvents();
+            }
+            const QStringList kept =
+                expected.split('\n', Qt::SkipEmptyParts).mid(0, DataPanel::kMaxLines);
+            expected = kept.join('\n') + '\n';
+            ASSERT_EQ(panel.text(), expected);
+
+            DataPanel fresh;
+            fresh.resize(panel.size());
+            fresh.replace(expected);
+            fresh.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&fresh));
+
+            use.use();
+            QApplication::processEvents();
+            EXPECT_EQ(bar->maximum(), fresh.verticalScrollBar()->maximum());
+            EXPECT_GT(bar->value(), 0);
+        }
+    }
+    // At the bottom, the oldest line kept is in view.
+    QTest::keyClick(&panel, Qt::Key_End, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(bottomLine(panel), QStringLiteral("old %1").arg(6 * 9));
 }
 
 // A panel under a cover (the track graph) or hidden keeps its text exact but
