@@ -392,7 +392,7 @@ TEST_F(NetCommOverPty, BetweenPollsBytesWaitWithoutWakingTheConsole) {
         const int wakeUps = comm.readWakeUps();
         const QByteArray line = "LINE " + QByteArray::number(poll) + "\r\n";
         peer.write(line);
-        settle(30);
+        waitUntilWaiting(int(line.size())); // the event loop runs meanwhile
         EXPECT_EQ(comm.readWakeUps(), wakeUps);
         EXPECT_EQ(comm.input().bytes, line);
     }
