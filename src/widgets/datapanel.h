@@ -36,7 +36,8 @@ namespace veltrane {
 //
 // The board's text is plain Latin: the panel's font skips the shaping that
 // scripts such as Arabic need (QFont::PreferNoShaping): Latin text looks the
-// same to the pixel, and laying out and painting a line costs a third less.
+// same to the pixel, and laying out and painting a line costs about 30 %
+// less.
 class DataPanel : public QPlainTextEdit {
     Q_OBJECT
 
