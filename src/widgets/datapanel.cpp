@@ -2,6 +2,7 @@
 
 #include "lineend.h"
 
+#include <QFontInfo>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPlainTextDocumentLayout>
@@ -144,7 +145,9 @@ QTextDocument* DataPanel::newDocument() {
 void DataPanel::preferNoShaping() {
     QTextDocument* doc = document();
     QFont font = doc->defaultFont();
-    if (font.styleStrategy() & QFont::PreferNoShaping)
+    // Kerning comes with shaping: only a fixed-pitch font, which has none,
+    // looks the same without it.
+    if ((font.styleStrategy() & QFont::PreferNoShaping) || !QFontInfo(font).fixedPitch())
         return;
     font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::PreferNoShaping));
     doc->setDefaultFont(font);

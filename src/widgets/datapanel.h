@@ -34,10 +34,11 @@ namespace veltrane {
 // window not exposed, or covered by the widget given to setCoveredBy())
 // keeps its text exact but paints nothing until it can be seen again.
 //
-// The board's text is plain Latin: the panel's font skips the shaping that
-// scripts such as Arabic need (QFont::PreferNoShaping): Latin text looks the
-// same to the pixel, and laying out and painting a line costs about 30 %
-// less.
+// The board's text is plain Latin: in a fixed-pitch font, as the console
+// gives it, the panel skips the shaping that scripts such as Arabic need
+// (QFont::PreferNoShaping). Latin text looks the same to the pixel, and
+// laying out and painting a line costs about 30 % less. A proportional font
+// keeps its shaping, which also gives it its kerning.
 class DataPanel : public QPlainTextEdit {
     Q_OBJECT
 

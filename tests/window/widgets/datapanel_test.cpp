@@ -302,16 +302,18 @@ TEST_F(DataPanelTest, ViewAtTheTopPaintsOnlyTheNewLinesAndLooksAsIfPaintedAfresh
     }
 }
 
-// The panel lays its lines out its own way (no shaping, only the new lines
-// painted), but shows each line exactly as a plain text widget with the same
-// font does: the board's Latin text, digits, punctuation and Latin-1 letters,
-// lines that wrap, in the console's monospace and in the default font.
+// The panel lays its lines out its own way (no shaping in a fixed-pitch
+// font, only the new lines painted), but shows each line exactly as a plain
+// text widget with the same font does: the board's Latin text, digits,
+// punctuation and Latin-1 letters, pairs of letters that a proportional font
+// kerns, lines that wrap, in the console's monospace and in the default font.
 TEST_F(DataPanelTest, ShowsItsTextAsAPlainTextWidgetDoes) {
     QFont console(QStringLiteral("Courier New"));
     console.setStyleHint(QFont::Monospace);
     console.setPixelSize(11);
     const QString latin1 =
-        QStringLiteral("caf\u00e9 \u00c5ngstr\u00f6m \u00b5m \u00bd fi ff ffi -> <= != ``\n");
+        QStringLiteral("caf\u00e9 \u00c5ngstr\u00f6m \u00b5m \u00bd fi ff ffi -> <= != ``\n"
+                       "AVATAR To Wa Yo LT Av y. r,\n");
     const QString text = lines(40, "LINE 0000 abcdefghijklmnopqr") + latin1 +
                          QString(150, QChar('w')) + "\n" + lines(30, "x,y = (12, -34); ok");
     for (const QFont& font : {console, QApplication::font()}) {
