@@ -164,9 +164,6 @@ void NETComm::deviceDrain() {
         remote_.drain();
         return;
     }
-    // Reading only when polled, Qt holds at most a byte: let it read all.
-    if (pollOnly_)
-        port_.setReadBufferSize(0);
     // Bytes the kernel holds that Qt has not been woken for yet are waiting
     // too; Qt reads them now. Asked only when the kernel holds some: a wait
     // that finds nothing sets TimeoutError.
@@ -203,9 +200,12 @@ void NETComm::deviceThresholdChanged() {
 
 void NETComm::setPollOnly(bool pollOnly) {
     if (pollOnly) {
-        // Qt keeps at most one byte, then stops listening until asked.
+        // Qt stops listening until asked. Its watch stays off from one
+        // drain to the next, as the drain's wait for bytes reads without it:
+        // each time it is turned on or off, the event loop rebuilds what it
+        // waits on.
         pollOnly_ = true;
-        port_.setReadBufferSize(1);
+        stopQtReading(port_);
         return;
     }
     if (!pollOnly_)
@@ -230,13 +230,16 @@ void NETComm::deviceDiscard() {
 }
 
 void NETComm::onReadyRead() {
+    ++wakeUps_;
     if (!pollOnly_)
         takeFromQt();
 }
 
 void NETComm::takeFromQt() {
-    // A read, even of nothing, also has Qt listen again where a full buffer
-    // (see setPollOnly) had stopped it.
+    // A read, even of nothing, also has Qt listen again: wanted, except
+    // while reading only when polled.
+    if (pollOnly_ && port_.bytesAvailable() == 0)
+        return;
     const QByteArray bytes = port_.read(std::max<qint64>(port_.bytesAvailable(), 1));
     if (bytes.isEmpty())
         return;

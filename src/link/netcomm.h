@@ -32,6 +32,9 @@ public:
     // and it was set reading again.
     int spuriousErrors() const { return spuriousErrors_; }
     int readerRecoveries() const { return recoveries_; }
+    // How often Qt announced bytes it had read: woken for them, or read by a
+    // drain's wait.
+    int readWakeUps() const { return wakeUps_; }
 
     // How Qt is set reading again: by default it is asked to (see
     // recoverReader); gives whether Qt reads again. Tests replace it to take
@@ -77,14 +80,15 @@ private:
     bool quiet_ = false;
     int spuriousErrors_ = 0;
     int recoveries_ = 0;
+    int wakeUps_ = 0;
     // Recoveries since a byte last came: a line that keeps failing to read
     // with nothing coming is not up, whatever poll() says.
     int recoveriesWithoutData_ = 0;
-    // While a poll drains the port and no data event is wanted, Qt keeps at
-    // most one byte and stops listening; the rest waits in the kernel for the
-    // next drain. Without it the process wakes for every few bytes the line
-    // brings (at 57600 baud, hundreds of times a second) to store text that
-    // nobody looks at before the next poll.
+    // While a poll drains the port and no data event is wanted, Qt stops
+    // listening; what comes waits in the kernel for the next drain. Without
+    // it the process wakes for every few bytes the line brings (at 57600
+    // baud, hundreds of times a second) to store text that nobody looks at
+    // before the next poll.
     bool pollOnly_ = false;
     // Ends reading only when polled when no drain came for a while, so that a
     // line that hangs up is still noticed when nobody polls.

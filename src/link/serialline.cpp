@@ -43,16 +43,29 @@ int kernelInputCount(const QSerialPort& port) {
     return count;
 }
 
-bool qtIsReading(const QSerialPort& port) {
-    // Qt's reader is a read notifier among the port's children; one whose
-    // port was closed lingers, disabled, until it is deleted.
+namespace {
+
+// Qt's reader is a read notifier among the port's children; one whose port
+// was closed lingers, disabled, until it is deleted.
+QSocketNotifier* qtReader(const QSerialPort& port) {
     const QList<QSocketNotifier*> notifiers =
         port.findChildren<QSocketNotifier*>(Qt::FindDirectChildrenOnly);
-    for (const QSocketNotifier* notifier : notifiers)
+    for (QSocketNotifier* notifier : notifiers)
         if (notifier->type() == QSocketNotifier::Read && notifier->isEnabled() &&
             notifier->socket() == port.handle())
-            return true;
-    return false;
+            return notifier;
+    return nullptr;
+}
+
+} // namespace
+
+bool qtIsReading(const QSerialPort& port) {
+    return qtReader(port) != nullptr;
+}
+
+void stopQtReading(QSerialPort& port) {
+    if (QSocketNotifier* reader = qtReader(port))
+        reader->setEnabled(false);
 }
 
 } // namespace veltrane

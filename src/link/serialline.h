@@ -32,4 +32,8 @@ int kernelInputCount(const QSerialPort& port);
 // after a read that found nothing was taken for a ResourceError.
 bool qtIsReading(const QSerialPort& port);
 
+// Has Qt stop watching the port until it is asked to read again (a read,
+// a wait for bytes, or a new read buffer size turns its watch back on).
+void stopQtReading(QSerialPort& port);
+
 } // namespace veltrane

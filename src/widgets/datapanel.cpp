@@ -2,6 +2,7 @@
 
 #include "lineend.h"
 
+#include <QFontInfo>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPlainTextDocumentLayout>
@@ -51,6 +52,20 @@ public:
 
     // The next change repaints, whatever it is.
     void forgetLook() { painted_.reset(); }
+
+    // Whether the bar, at its top, would look as it was last painted with
+    // any range from half its present one up: the handle is already as
+    // small as it gets.
+    bool keepsLookAsRangeGrows() const {
+        if (!painted_ || value() != minimum() || maximum() - minimum() < 2)
+            return false;
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        option.maximum = minimum() + (maximum() - minimum()) / 2;
+        const QRect handle = style()->subControlRect(QStyle::CC_ScrollBar, &option,
+                                                     QStyle::SC_ScrollBarSlider, this);
+        return painted_->atMinimum && !painted_->atMaximum && painted_->handle == handle;
+    }
 
 protected:
     bool event(QEvent* event) override {
@@ -108,6 +123,7 @@ DataPanel::DataPanel(QWidget* parent) : QPlainTextEdit(parent) {
     // The panel's documents are its own, so that a replaced one is not freed
     // inside setDocument() but handed to the disposer.
     setDocument(newDocument());
+    preferNoShaping();
 }
 
 DataPanel::~DataPanel() = default;
@@ -124,6 +140,24 @@ QTextDocument* DataPanel::newDocument() {
         doc->setDocumentMargin(old->documentMargin());
     }
     return doc;
+}
+
+void DataPanel::preferNoShaping() {
+    QTextDocument* doc = document();
+    QFont font = doc->defaultFont();
+    // Kerning comes with shaping: only a fixed-pitch font, which has none,
+    // looks the same without it.
+    if ((font.styleStrategy() & QFont::PreferNoShaping) || !QFontInfo(font).fixedPitch())
+        return;
+    font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::PreferNoShaping));
+    doc->setDefaultFont(font);
+}
+
+void DataPanel::changeEvent(QEvent* event) {
+    QPlainTextEdit::changeEvent(event);
+    // The widget has just given its document the new font.
+    if (event->type() == QEvent::FontChange)
+        preferNoShaping();
 }
 
 void DataPanel::replace(const QString& text) {
@@ -212,14 +246,17 @@ void DataPanel::prepend(const QString& block) {
         return;
     }
 
-    // The scroll bar's range follows the text. A full panel seen from the
-    // top, where as many lines went at the bottom as came in at the top, is
-    // the exception: working out the range would lay out the lines that are
-    // now the last page, and the bar, handle at the top and as small as it
-    // gets, would look the same to the pixel. The range is worked out before
-    // anything uses it (settleRange()).
+    // The scroll bar's range follows the text, with two exceptions where the
+    // view is at the top and the bar would look the same to the pixel,
+    // handle at the top and as small as it gets. A full panel, where as many
+    // lines went at the bottom as came in at the top: working out the range
+    // would lay out the lines that are now the last page. A text a few pages
+    // long that only grew: the range grows with it. The range is worked out
+    // before anything uses it (settleRange()).
     const bool dropped = doc->blockCount() < blocksBefore + added;
-    if (atTop && dropped && doc->lineCount() == linesBefore) {
+    const bool grew = !dropped && doc->lineCount() >= linesBefore;
+    if (atTop && ((dropped && doc->lineCount() == linesBefore) ||
+                  (grew && static_cast<PanelScrollBar*>(bar)->keepsLookAsRangeGrows()))) {
         rangeBehind_ = true;
     } else {
         rangeBehind_ = false;

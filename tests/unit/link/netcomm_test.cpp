@@ -379,6 +379,25 @@ TEST_F(ReadThatFindsNothing, OtherwiseThePortIsReopenedKeepingTheControlsBuffer)
     EXPECT_TRUE(lost.isEmpty());
 }
 
+// Between two polls of the encoder's mode, the bytes that come wait in the
+// kernel: Qt is not even woken for them. The next poll takes them all.
+TEST_F(NetCommOverPty, BetweenPollsBytesWaitWithoutWakingTheConsole) {
+    open();
+    comm.setInputmode(InputMode::Text);
+    comm.setInputlength(0);
+    comm.setOncommreceivethreshold(0);
+    EXPECT_EQ(comm.input().bytes, "") << "the first poll";
+    for (int poll = 0; poll < 4; ++poll) {
+        SCOPED_TRACE(testing::Message() << "poll " << poll);
+        const int wakeUps = comm.readWakeUps();
+        const QByteArray line = "LINE " + QByteArray::number(poll) + "\r\n";
+        peer.write(line);
+        waitUntilWaiting(int(line.size())); // the event loop runs meanwhile
+        EXPECT_EQ(comm.readWakeUps(), wakeUps);
+        EXPECT_EQ(comm.input().bytes, line);
+    }
+}
+
 // In the encoder's mode nobody wants data events: a poll counts and reads
 // every 50 ms, and between polls the bytes wait in the kernel rather than
 // waking the console for each few. Everything still arrives, in order; a

@@ -19,7 +19,10 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QWheelEvent>
 
+#include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace veltrane {
@@ -299,6 +302,52 @@ TEST_F(DataPanelTest, ViewAtTheTopPaintsOnlyTheNewLinesAndLooksAsIfPaintedAfresh
     }
 }
 
+// The panel lays its lines out its own way (no shaping in a fixed-pitch
+// font, only the new lines painted), but shows each line exactly as a plain
+// text widget with the same font does: the board's Latin text, digits,
+// punctuation and Latin-1 letters, pairs of letters that a proportional font
+// kerns, lines that wrap, in the console's monospace and in the default font.
+TEST_F(DataPanelTest, ShowsItsTextAsAPlainTextWidgetDoes) {
+    QFont console(QStringLiteral("Courier New"));
+    console.setStyleHint(QFont::Monospace);
+    console.setPixelSize(11);
+    const QString latin1 =
+        QStringLiteral("caf\u00e9 \u00c5ngstr\u00f6m \u00b5m \u00bd fi ff ffi -> <= != ``\n"
+                       "AVATAR To Wa Yo LT Av y. r,\n");
+    const QString text = lines(40, "LINE 0000 abcdefghijklmnopqr") + latin1 +
+                         QString(150, QChar('w')) + "\n" + lines(30, "x,y = (12, -34); ok");
+    for (const QFont& font : {console, QApplication::font()}) {
+        SCOPED_TRACE(font.family().toStdString());
+        DataPanel shown;
+        shown.setFont(font);
+        shown.resize(369, 273);
+        shown.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown));
+        // Filled as an encoder run fills it: a poll at a time, painted between.
+        const QStringList polls = text.split('\n', Qt::SkipEmptyParts);
+        for (const QString& line : polls) {
+            shown.prepend(line + '\n');
+            QApplication::processEvents();
+        }
+
+        QPlainTextEdit plain;
+        plain.setFont(font);
+        plain.setReadOnly(true);
+        plain.setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        plain.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        plain.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        plain.resize(shown.size());
+        QStringList reversed = polls;
+        std::reverse(reversed.begin(), reversed.end());
+        plain.setPlainText(reversed.join('\n') + '\n');
+        plain.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&plain));
+
+        ASSERT_EQ(shown.text(), plain.toPlainText());
+        EXPECT_EQ(onScreen(*shown.viewport()), onScreen(*plain.viewport()));
+    }
+}
+
 // Once the text is a few pages long, lines put in front leave the scroll
 // bar's handle where it was, to the pixel: the bar is not repainted then.
 TEST_F(DataPanelTest, ScrollBarRepaintsOnlyWhenItLooksDifferent) {
@@ -330,6 +379,68 @@ TEST_F(DataPanelTest, ScrollBarRepaintsOnlyWhenItLooksDifferent) {
         QApplication::processEvents();
         EXPECT_GT(spy.paints, 0) << "the handle moved";
     }
+}
+
+// While lines come in front of a long text with the view at the top, the
+// scroll bar looks the same and its range is left behind; whatever the user
+// then does with the panel finds the range of all the text.
+TEST_F(DataPanelTest, ScrollBarRangeIsRightWhenTheUserComesToIt) {
+    showPanel();
+    QScrollBar* bar = panel.verticalScrollBar();
+    struct Use {
+        const char* name;
+        std::function<void()> use;
+    };
+    const std::vector<Use> uses = {
+        {"Ctrl+End on the panel",
+         [&] { QTest::keyClick(&panel, Qt::Key_End, Qt::ControlModifier); }},
+        {"the wheel over the text",
+         [&] {
+             const QPointF at(20, 20);
+             QWheelEvent wheel(at, panel.viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120),
+                               Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+             QApplication::sendEvent(panel.viewport(), &wheel);
+         }},
+        {"a click on the bar below its handle",
+         [&] {
+             QTest::mouseClick(bar, Qt::LeftButton, {},
+                               QPoint(bar->width() / 2, bar->height() - 30));
+         }},
+    };
+    for (int held : {3000, DataPanel::kMaxLines}) {
+        for (const Use& use : uses) {
+            SCOPED_TRACE(testing::Message() << held << " lines held, " << use.name);
+            panel.replace(lines(held, "old"));
+            QApplication::processEvents();
+            EncoderStream stream;
+            QString expected = lines(held, "old");
+            for (int poll = 0; poll < 6; ++poll) {
+                const QString block = stream.take(lines(9, QStringLiteral("poll %1").arg(poll)));
+                panel.prepend(block);
+                expected.prepend(block);
+                QApplication::processEvents();
+            }
+            const QStringList kept =
+                expected.split('\n', Qt::SkipEmptyParts).mid(0, DataPanel::kMaxLines);
+            expected = kept.join('\n') + '\n';
+            ASSERT_EQ(panel.text(), expected);
+
+            DataPanel fresh;
+            fresh.resize(panel.size());
+            fresh.replace(expected);
+            fresh.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&fresh));
+
+            use.use();
+            QApplication::processEvents();
+            EXPECT_EQ(bar->maximum(), fresh.verticalScrollBar()->maximum());
+            EXPECT_GT(bar->value(), 0);
+        }
+    }
+    // At the bottom, the oldest line kept is in view.
+    QTest::keyClick(&panel, Qt::Key_End, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(bottomLine(panel), QStringLiteral("old %1").arg(6 * 9));
 }
 
 // A panel under a cover (the track graph) or hidden keeps its text exact but
