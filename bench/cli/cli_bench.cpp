@@ -131,14 +131,7 @@ BENCHMARK(BM_FirstValue)->Iterations(10)->UseManualTime()->Unit(benchmark::kMill
 
 int main(int argc, char** argv) {
     // Our own option first, so that the benchmark library does not see it.
-    int kept = 1;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--seconds=", 10) == 0)
-            veltrane::bench::gSeconds = std::max(1, std::atoi(argv[i] + 10));
-        else
-            argv[kept++] = argv[i];
-    }
-    argc = kept;
+    veltrane::bench::takeSecondsOptions(argc, argv, {{"--seconds=", &veltrane::bench::gSeconds}});
     return veltrane::bench::runBenchmarks(argc, argv, veltrane::bench::App::Core, [] {
         benchmark::AddCustomContext("seconds", std::to_string(veltrane::bench::gSeconds));
     });

@@ -450,17 +450,10 @@ BENCHMARK(BM_EncoderStream)
 } // namespace veltrane::bench
 
 int main(int argc, char** argv) {
-    // Our own option first, so that the benchmark library does not see it.
-    int kept = 1;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--seconds=", 10) == 0)
-            veltrane::bench::gSeconds = std::max(1, std::atoi(argv[i] + 10));
-        else if (std::strncmp(argv[i], "--frame-seconds=", 16) == 0)
-            veltrane::bench::gFrameSeconds = std::max(1, std::atoi(argv[i] + 16));
-        else
-            argv[kept++] = argv[i];
-    }
-    argc = kept;
+    // Our own options first, so that the benchmark library does not see them.
+    veltrane::bench::takeSecondsOptions(argc, argv,
+                                        {{"--seconds=", &veltrane::bench::gSeconds},
+                                         {"--frame-seconds=", &veltrane::bench::gFrameSeconds}});
 
     return veltrane::bench::runBenchmarks(argc, argv, veltrane::bench::App::Widgets, [] {
         benchmark::AddCustomContext("seconds", std::to_string(veltrane::bench::gSeconds));

@@ -6,6 +6,9 @@
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace veltrane::bench {
@@ -30,6 +33,24 @@ int runBenchmarks(int argc, char** argv, App app, const std::function<void()>& b
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
+}
+
+void takeSecondsOptions(int& argc, char** argv, std::initializer_list<SecondsOption> options) {
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        bool taken = false;
+        for (const SecondsOption& option : options) {
+            const std::size_t length = std::strlen(option.prefix);
+            if (std::strncmp(argv[i], option.prefix, length) == 0) {
+                *option.value = std::max(1, std::atoi(argv[i] + length));
+                taken = true;
+                break;
+            }
+        }
+        if (!taken)
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
 }
 
 } // namespace veltrane::bench
