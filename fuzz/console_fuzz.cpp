@@ -23,6 +23,7 @@
 #include "fakeviews.h"
 #include "framemodel.h"
 #include "fuzzcheck.h"
+#include "goldens.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -45,16 +46,7 @@ constexpr int kFrameSize = 256;
 constexpr int kScanSize = 15;
 
 // The report's labels as the user reads them; the value starts in column 31.
-constexpr std::array<const char*, kScanSize> kLabels{
-    "Product_ID     0  - (R)   =   ", "Revision_ID    1  - (R)   =   ",
-    "Motion         2  - (R)   =   ", "Delta_X        3  - (R)   =   ",
-    "Delta_y        4  - (R)   =   ", "SQUAL          5  - (R)   =   ",
-    "Average_Pixel  6  - (R)   =   ", "Maximum_Pixel  7  - (R)   =   ",
-    "Configuration  10 - (R/W) =   ", "Data_Out_L     12 - (R)   =   ",
-    "Data_Out_H     13 - (R)   =   ", "Shutter_L      14 - (R)   =   ",
-    "Shutter_H      15 - (R)   =   ", "Fram_Period_L  16 - (R/W) =   ",
-    "Fram_Period_h  17 - (R/W) =   ",
-};
+constexpr const auto& kLabels = veltrane::test::kReportLabels;
 
 QByteArray bytes(std::initializer_list<int> values) {
     QByteArray out;

@@ -9,6 +9,7 @@
 // block; a block too short for a record is padded with zeros for the report.
 #include "bitcaptions.h"
 #include "fuzzcheck.h"
+#include "goldens.h"
 #include "scanreport.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -24,17 +25,8 @@ using namespace veltrane::fuzz;
 
 namespace {
 
-// The labels as the user reads them: the value starts in column 31.
-constexpr std::array<const char*, kScanRecordSize> kLabels{
-    "Product_ID     0  - (R)   =   ", "Revision_ID    1  - (R)   =   ",
-    "Motion         2  - (R)   =   ", "Delta_X        3  - (R)   =   ",
-    "Delta_y        4  - (R)   =   ", "SQUAL          5  - (R)   =   ",
-    "Average_Pixel  6  - (R)   =   ", "Maximum_Pixel  7  - (R)   =   ",
-    "Configuration  10 - (R/W) =   ", "Data_Out_L     12 - (R)   =   ",
-    "Data_Out_H     13 - (R)   =   ", "Shutter_L      14 - (R)   =   ",
-    "Shutter_H      15 - (R)   =   ", "Fram_Period_L  16 - (R/W) =   ",
-    "Fram_Period_h  17 - (R/W) =   ",
-};
+// The report's labels as the user reads them; the value starts in column 31.
+constexpr const auto& kLabels = veltrane::test::kReportLabels;
 constexpr int kLabelWidth = 30;
 
 void checkRecordFrom(const std::vector<std::uint8_t>& block) {
