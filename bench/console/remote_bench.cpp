@@ -113,11 +113,7 @@ void BM_ScanThrough(benchmark::State& state) {
 
         // Every record still coming is taken before the count.
         comm->setOutput(kScanOff);
-        for (std::uint64_t before = handled;; before = handled) {
-            test::settle(kQuietMs);
-            if (handled == before)
-                break;
-        }
+        waitForQuiet([&] { return handled; }, kQuietMs);
         const double dropped = double(comm->droppedBytes());
         comm.reset();
         const std::optional<BoardSent> sent = board.stop();

@@ -56,15 +56,6 @@ QByteArray bytesOf(Operation operation) {
     return QByteArray(reinterpret_cast<const char*>(bytes.bytes.data()), qsizetype(bytes.count));
 }
 
-// Runs the event loop until `count()` has not changed for kQuietMs.
-void waitForQuiet(const std::function<std::uint64_t()>& count) {
-    for (std::uint64_t before = count();; before = count()) {
-        settle(kQuietMs);
-        if (count() == before)
-            return;
-    }
-}
-
 // The board and the console wired to it on Comm1.
 struct Session {
     BoardRun board;
@@ -213,7 +204,7 @@ void BM_ScanStream(benchmark::State& state) {
         // The board is told to stop on the line itself, so the console stays
         // in continuous scanning and handles every record still coming.
         c.comm().setOutput(bytesOf(Operation::ScanOff));
-        waitForQuiet([&] { return handled; });
+        waitForQuiet([&] { return handled; }, kQuietMs);
         memory.report(state);
         state.counters["dropped_bytes"] = double(c.comm().droppedBytes());
         countReadErrors(state, c.comm());
@@ -414,7 +405,7 @@ void BM_EncoderStream(benchmark::State& state) {
         // Stopped on the line itself, so the poll goes on and shows every
         // line still coming.
         c.comm().setOutput(bytesOf(Operation::EncoderOff));
-        waitForQuiet([&] { return lines.shown(); });
+        waitForQuiet([&] { return lines.shown(); }, kQuietMs);
         looking.stop();
         lines.look();
         memory.report(state);

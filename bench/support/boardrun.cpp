@@ -1,5 +1,7 @@
 #include "boardrun.h"
 
+#include "wait.h"
+
 #include <QRegularExpression>
 
 namespace veltrane::bench {
@@ -42,6 +44,14 @@ std::optional<BoardSent> BoardRun::stop() {
         }
     }
     return parseBoardStats(QString::fromLocal8Bit(process_.readAllStandardError()));
+}
+
+void waitForQuiet(const std::function<std::uint64_t()>& count, int quietMs) {
+    for (std::uint64_t before = count();; before = count()) {
+        test::settle(quietMs);
+        if (count() == before)
+            return;
+    }
 }
 
 } // namespace veltrane::bench

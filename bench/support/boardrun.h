@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 namespace veltrane::bench {
@@ -17,6 +18,10 @@ struct BoardSent {
     std::uint64_t frames = 0;
     std::uint64_t lines = 0;
 };
+
+// Runs the event loop until `count()` has not changed for `quietMs`: what
+// the board sent before it was told to stop has all been handled.
+void waitForQuiet(const std::function<std::uint64_t()>& count, int quietMs);
 
 // Reads the line the simulator prints at exit with --stats.
 std::optional<BoardSent> parseBoardStats(const QString& text);
