@@ -5,7 +5,7 @@
 # shows it; the key filter.
 veltrane_test(widgets_window KIND window
     SOURCES window/widgets/datapanel_test.cpp
-            window/widgets/documentdisposer_test.cpp
+            window/widgets/linedisposer_test.cpp
             window/widgets/drawable.h
             window/widgets/picturebox_test.cpp
             window/widgets/keypressfilter_test.cpp

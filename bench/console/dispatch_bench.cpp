@@ -13,8 +13,6 @@
 #include "benchmain.h"
 #include <QApplication>
 #include <QCoreApplication>
-#include <QTextBlock>
-#include <QTextDocument>
 
 #include <benchmark/benchmark.h>
 
@@ -131,7 +129,7 @@ struct ScanRig : Rig {
     bool reportShown() {
         DataPanel& panel = console->TextData();
         return panel.lineCount() == kReportLines &&
-               panel.document()->firstBlock().text().startsWith(QStringLiteral("Product_ID"));
+               panel.line(0).startsWith(QStringLiteral("Product_ID"));
     }
 };
 

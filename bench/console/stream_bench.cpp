@@ -23,8 +23,6 @@
 #include <QRegularExpression>
 #include <QSerialPort>
 #include <QSocketNotifier>
-#include <QTextBlock>
-#include <QTextDocument>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -188,7 +186,7 @@ void BM_ScanStream(benchmark::State& state) {
                 return;
             ++handled;
             backlog.recordHandled();
-            const QString top = c.TextData().document()->firstBlock().text();
+            const QString top = c.TextData().line(0);
             if (first.isEmpty())
                 first = top;
             else if (top != first)
@@ -337,8 +335,8 @@ public:
     void look() {
         // Newest first: walk down to the newest line seen last time.
         std::vector<int> fresh;
-        for (QTextBlock b = panel_.document()->firstBlock(); b.isValid(); b = b.next()) {
-            const std::optional<int> n = numberOf(b.text());
+        for (int i = 0; i < panel_.lineCount(); ++i) {
+            const std::optional<int> n = numberOf(panel_.line(i));
             if (!n)
                 continue;
             if (*n == top_)

@@ -1,6 +1,7 @@
 #include "datapanel.h"
-#include "documentdisposer.h"
 #include "encoderstream.h"
+#include "linedisposer.h"
+#include "lineend.h"
 
 #include "benchmain.h"
 
@@ -8,10 +9,7 @@
 
 #include <QApplication>
 #include <QFile>
-#include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
-#include <QTextCursor>
-#include <QTextDocument>
 
 #include <vector>
 
@@ -217,14 +215,13 @@ BENCHMARK(BM_SetPlainTextReference)
 // One slice of freeing a replaced full panel: the longest any event waits
 // behind the freeing.
 void BM_DisposeSlice(benchmark::State& state) {
-    DocumentDisposer disposer;
+    LineDisposer disposer;
     const QString full = panelText(DataPanel::kMaxLines);
     auto refill = [&] {
-        auto* doc = new QTextDocument;
-        doc->setDocumentLayout(new QPlainTextDocumentLayout(doc));
-        doc->setUndoRedoEnabled(false);
-        QTextCursor(doc).insertText(full);
-        disposer.dispose(doc);
+        TextLines lines;
+        for (const LineSpan& span : splitLines(full))
+            lines.push_back(TextLine{full.mid(span.start, span.length), span.end, nullptr, 0});
+        disposer.dispose(std::move(lines));
     };
     refill();
     for (auto _ : state) {

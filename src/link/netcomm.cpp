@@ -166,10 +166,14 @@ void NETComm::deviceDrain() {
     }
     // Bytes the kernel holds that Qt has not been woken for yet are waiting
     // too; Qt reads them now. Asked only when the kernel holds some: a wait
-    // that finds nothing sets TimeoutError.
-    for (int reads = 0; reads < kMaxDrainReads && kernelInputCount(port_) > 0; ++reads) {
-        if (!port_.waitForReadyRead(0))
+    // that finds nothing sets TimeoutError. A read that took all the kernel
+    // held is the last: what comes in after it waits for the next drain.
+    int queued = kernelInputCount(port_);
+    for (int reads = 0; reads < kMaxDrainReads && queued > 0; ++reads) {
+        const qint64 held = port_.bytesAvailable();
+        if (!port_.waitForReadyRead(0) || port_.bytesAvailable() - held >= queued)
             break;
+        queued = kernelInputCount(port_);
     }
     // Called from a handler of Qt's own readyRead, the wait reads without
     // announcing it; take what Qt holds either way.

@@ -1,22 +1,20 @@
 #include "datapanel.h"
 
-#include "lineend.h"
-
+#include <QApplication>
+#include <QClipboard>
 #include <QFontInfo>
-#include <QMimeData>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
-#include <QPlainTextDocumentLayout>
+#include <QPainter>
 #include <QScrollBar>
-#include <QSignalBlocker>
 #include <QStyle>
 #include <QStyleOptionSlider>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocument>
+#include <QTextCharFormat>
+#include <QTextOption>
 #include <QWindow>
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <functional>
 #include <optional>
@@ -25,20 +23,17 @@ namespace veltrane {
 
 namespace {
 
-LineEnd endOf(const QTextBlock& block) {
-    return lineEndFromState(block.userState());
-}
-
-void setEnd(QTextBlock block, LineEnd end) {
-    block.setUserState(static_cast<int>(end));
-}
-
 bool endsWithLineEnd(const QString& text) {
     return text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r'));
 }
 
-// While the staled view stood on lines that were dropped since.
-constexpr int kStaleBottom = INT_MAX;
+// Lines around the view and at the bottom keep their layouts; beyond this
+// many laid out, the others are freed.
+constexpr int kLayoutsKept = 600;
+constexpr int kLayoutsAroundView = 150;
+
+// How often a selection dragged past the view's edge scrolls a line.
+constexpr int kDragScrollMs = 50;
 
 // The panel's scroll bar. Every line put in front changes the scroll bar's
 // range, and a plain scroll bar repaints at each change; but once the text is
@@ -52,20 +47,6 @@ public:
 
     // The next change repaints, whatever it is.
     void forgetLook() { painted_.reset(); }
-
-    // Whether the bar, at its top, would look as it was last painted with
-    // any range from half its present one up: the handle is already as
-    // small as it gets.
-    bool keepsLookAsRangeGrows() const {
-        if (!painted_ || value() != minimum() || maximum() - minimum() < 2)
-            return false;
-        QStyleOptionSlider option;
-        initStyleOption(&option);
-        option.maximum = minimum() + (maximum() - minimum()) / 2;
-        const QRect handle = style()->subControlRect(QStyle::CC_ScrollBar, &option,
-                                                     QStyle::SC_ScrollBarSlider, this);
-        return painted_->atMinimum && !painted_->atMaximum && painted_->handle == handle;
-    }
 
 protected:
     bool event(QEvent* event) override {
@@ -107,96 +88,156 @@ private:
 
 } // namespace
 
-DataPanel::DataPanel(QWidget* parent) : QPlainTextEdit(parent) {
-    setReadOnly(true);
-    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+DataPanel::DataPanel(QWidget* parent) : QAbstractScrollArea(parent) {
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* bar = new PanelScrollBar(this, [this] { settleRange(); });
-    setVerticalScrollBar(bar);
-    // A click beside the handle pages by what the view shows, wrapped lines
-    // included, as on the scroll bar the widget comes with.
-    if (metaObject()->indexOfSlot("_q_verticalScrollbarActionTriggered(int)") >= 0)
-        connect(bar, SIGNAL(actionTriggered(int)), this,
-                SLOT(_q_verticalScrollbarActionTriggered(int)));
-    // The panel's documents are its own, so that a replaced one is not freed
-    // inside setDocument() but handed to the disposer.
-    setDocument(newDocument());
-    preferNoShaping();
+    setVerticalScrollBar(new PanelScrollBar(this, [this] { settleRange(); }));
+    verticalScrollBar()->setSingleStep(1);
+    setFocusPolicy(Qt::StrongFocus);
+    viewport()->setCursor(Qt::IBeamCursor);
+    layoutFont_ = layoutFont();
 }
 
 DataPanel::~DataPanel() = default;
 
-QTextDocument* DataPanel::newDocument() {
-    auto* doc = new QTextDocument(this);
-    doc->setDocumentLayout(new QPlainTextDocumentLayout(doc));
-    // No undo: the panel is read-only, and an undo stack would keep every
-    // line ever shown.
-    doc->setUndoRedoEnabled(false);
-    if (const QTextDocument* old = document()) {
-        doc->setDefaultFont(old->defaultFont());
-        doc->setDefaultTextOption(old->defaultTextOption());
-        doc->setDocumentMargin(old->documentMargin());
-    }
-    return doc;
+qreal DataPanel::margin() const {
+    // A plain text widget's document margin.
+    return 4;
 }
 
-void DataPanel::preferNoShaping() {
-    QTextDocument* doc = document();
-    QFont font = doc->defaultFont();
+QTextOption DataPanel::textOption() const {
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    return option;
+}
+
+QFont DataPanel::layoutFont() const {
+    QFont font = this->font();
     // Kerning comes with shaping: only a fixed-pitch font, which has none,
     // looks the same without it.
-    if ((font.styleStrategy() & QFont::PreferNoShaping) || !QFontInfo(font).fixedPitch())
-        return;
-    font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::PreferNoShaping));
-    doc->setDefaultFont(font);
+    if (QFontInfo(font).fixedPitch())
+        font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::PreferNoShaping));
+    return font;
 }
 
-void DataPanel::changeEvent(QEvent* event) {
-    QPlainTextEdit::changeEvent(event);
-    // The widget has just given its document the new font.
-    if (event->type() == QEvent::FontChange)
-        preferNoShaping();
+qreal DataPanel::layOut(const TextLine& line) const {
+    if (line.layout)
+        return line.height;
+    // As a plain text widget lays out a paragraph: the leading inside each
+    // line, lines one under the other, the margin on either side.
+    auto layout = std::make_unique<QTextLayout>(line.text, layoutFont_);
+    layout->setTextOption(textOption());
+    layout->setCacheEnabled(true);
+    const qreal m = margin();
+    const qreal width = viewport()->width() > 0 ? viewport()->width() - 2 * m : qreal(INT_MAX);
+    qreal height = 0;
+    layout->beginLayout();
+    for (QTextLine row = layout->createLine(); row.isValid(); row = layout->createLine()) {
+        row.setLeadingIncluded(true);
+        row.setLineWidth(width);
+        row.setPosition(QPointF(m, height));
+        height += row.height();
+        if (row.leading() < 0)
+            height += std::ceil(row.leading());
+    }
+    layout->endLayout();
+    line.layout = std::move(layout);
+    line.height = height;
+    ++laidOut_;
+    return height;
+}
+
+void DataPanel::forgetLayouts() {
+    for (const TextLine& line : lines_)
+        line.layout.reset();
+    laidOut_ = 0;
+    bottomPage_ = -1;
+    layoutWidth_ = viewport()->width();
+}
+
+void DataPanel::trimLayouts() {
+    if (laidOut_ <= kLayoutsKept)
+        return;
+    const int n = lineCount();
+    const int keepFrom = std::max(0, top_ - kLayoutsAroundView);
+    const int keepTo = std::min(n, top_ + 2 * kLayoutsAroundView);
+    const int bottomFrom = std::max(0, n - kLayoutsAroundView);
+    laidOut_ = 0;
+    for (int i = 0; i < n; ++i) {
+        const TextLine& line = lines_[size_t(i)];
+        if (!line.layout)
+            continue;
+        if ((i >= keepFrom && i < keepTo) || i >= bottomFrom)
+            ++laidOut_;
+        else
+            line.layout.reset();
+    }
 }
 
 void DataPanel::replace(const QString& text) {
     rangeBehind_ = false;
-    // A report replacing a report, as in continuous scanning: emptying a
-    // small document in place costs less than showing a new one.
-    if (document()->blockCount() <= kReplaceInPlaceLines) {
-        QTextDocument* doc = document();
-        const bool seen = canBeSeen();
-        {
-            // Unseen (a report under the track graph), the widget does not
-            // hear of it until it can be seen.
-            const QSignalBlocker quiet(seen ? nullptr : doc->documentLayout());
-            QTextCursor all(doc);
-            all.select(QTextCursor::Document);
-            all.removeSelectedText();
-            setEnd(doc->firstBlock(), LineEnd::None);
-            insertAtStart(doc, text);
-        }
-        if (seen) {
-            verticalScrollBar()->setValue(0);
-        } else {
-            stale_ = true;
-            staleTop_ = -1;
-        }
+    anchor_ = cursor_ = {};
+    if (lineCount() <= kReplaceInPlaceLines)
+        lines_.clear();
+    else
+        disposer_.dispose(std::move(lines_));
+    laidOut_ = 0;
+    bottomPage_ = -1;
+    insertAtStart(text);
+    top_ = 0;
+    if (!canBeSeen()) {
+        stale_ = true;
         return;
     }
-    // A new document: the widget lays out and shows it afresh anyway.
     stale_ = false;
-    QTextDocument* doc = newDocument();
-    insertAtStart(doc, text);
-    QTextDocument* old = document();
-    old->setParent(nullptr);
-    setDocument(doc);
-    disposer_.dispose(old);
+    updateScrollBar();
+    viewport()->update();
 }
 
 void DataPanel::clear() {
     replace(QString());
+}
+
+int DataPanel::insertAtStart(const QString& text) {
+    if (text.isEmpty())
+        return 0;
+    const std::vector<LineSpan> spans = splitLines(text);
+    const int before = lineCount();
+    // The text's last piece runs into the panel's first line, which keeps
+    // its end.
+    const LineSpan& last = spans.back();
+    if (last.length > 0) {
+        const QString piece = text.mid(last.start, last.length);
+        if (lines_.empty()) {
+            lines_.push_front(TextLine{piece, LineEnd::None, nullptr, 0});
+        } else {
+            TextLine& first = lines_.front();
+            first.text.prepend(piece);
+            first.layout.reset();
+            for (Position* at : {&anchor_, &cursor_})
+                if (at->line == 0 && before > 0)
+                    at->column += int(piece.size());
+        }
+    }
+    for (auto span = spans.rbegin() + 1; span != spans.rend(); ++span)
+        lines_.push_front(TextLine{text.mid(span->start, span->length), span->end, nullptr, 0});
+    const int added = int(spans.size()) - 1;
+    for (Position* at : {&anchor_, &cursor_})
+        if (before > 0)
+            at->line += added;
+    return lineCount() - before;
+}
+
+void DataPanel::dropOldest() {
+    if (lineCount() <= kMaxLines)
+        return;
+    while (lineCount() > kMaxLines)
+        lines_.pop_back();
+    bottomPage_ = -1;
+    // A selection keeps what is left of it.
+    const Position end{lineCount(), 0};
+    anchor_ = std::min(anchor_, end);
+    cursor_ = std::min(cursor_, end);
 }
 
 void DataPanel::prepend(const QString& block) {
@@ -205,77 +246,45 @@ void DataPanel::prepend(const QString& block) {
     const bool seen = canBeSeen();
     if (seen && stale_)
         catchUp();
-    QTextDocument* doc = document();
-    QAbstractTextDocumentLayout* layout = doc->documentLayout();
-    QScrollBar* bar = verticalScrollBar();
-
-    // Where the view stands: on the top, or on a line of the text.
-    bool atTop = bar->value() == 0;
-    int topNumber = 0;
-    int lineInTop = 0;
-    if (stale_) {
-        atTop = staleTop_ < 0;
-        topNumber = staleTop_;
-        lineInTop = staleLine_;
-    } else if (!atTop) {
-        const QTextBlock top = firstVisibleBlock();
-        topNumber = top.blockNumber();
-        lineInTop = bar->value() - top.firstLineNumber();
-    }
-    const int blocksBefore = doc->blockCount();
-    const int linesBefore = doc->lineCount();
-    int added = 0;
-    {
-        // The layout would have the widget repaint the whole view and re-check
-        // the scroll bar at each edit; the widget hears from us below instead.
-        const QSignalBlocker quiet(layout);
-        insertAtStart(doc, block);
-        added = doc->blockCount() - blocksBefore;
-        dropOldest();
-    }
+    const bool atTop = top_ == 0;
+    const int before = lineCount();
+    const int added = insertAtStart(block);
+    const int shown = atTop ? 0 : top_ + added;
+    dropOldest();
+    const bool dropped = lineCount() < before + added;
+    top_ = shown;
 
     if (!seen) {
         stale_ = true;
-        if (!atTop && topNumber != kStaleBottom) {
-            topNumber += added;
-            if (topNumber >= doc->blockCount())
-                topNumber = kStaleBottom;
-        }
-        staleTop_ = atTop ? -1 : topNumber;
-        staleLine_ = lineInTop;
         return;
     }
-
-    // The scroll bar's range follows the text, with two exceptions where the
-    // view is at the top and the bar would look the same to the pixel,
-    // handle at the top and as small as it gets. A full panel, where as many
-    // lines went at the bottom as came in at the top: working out the range
-    // would lay out the lines that are now the last page. A text a few pages
-    // long that only grew: the range grows with it. The range is worked out
-    // before anything uses it (settleRange()).
-    const bool dropped = doc->blockCount() < blocksBefore + added;
-    const bool grew = !dropped && doc->lineCount() >= linesBefore;
-    if (atTop && ((dropped && doc->lineCount() == linesBefore) ||
-                  (grew && static_cast<PanelScrollBar*>(bar)->keepsLookAsRangeGrows()))) {
-        rangeBehind_ = true;
-    } else {
-        rangeBehind_ = false;
-        emit layout->documentSizeChanged(layout->documentSize());
+    if (!atTop) {
+        // The view keeps its lines; they are where they were on the screen,
+        // unless the view stood on lines that went.
+        settleRange();
+        updateScrollBar();
+        if (top_ != shown)
+            viewport()->update();
+        return;
     }
-    if (!atTop || added == 0 || !endsWithLineEnd(block)) {
-        keepView(topNumber, lineInTop, atTop ? 0 : added);
+    // The scroll bar's range follows the text, except for a full panel with
+    // the view at the top, where as many lines went at the bottom as came in
+    // at the top: the range stays as it was, and is worked out before
+    // anything uses it (settleRange()).
+    if (dropped && lineCount() == before)
+        rangeBehind_ = true;
+    else
+        updateScrollBar();
+    if (added == 0 || !endsWithLineEnd(block)) {
         viewport()->update();
         return;
     }
     // The view shows the top: what it showed moves down by the new lines'
     // height, and only they are laid out and painted.
-    const QRect below = viewport()->rect().adjusted(0, qRound(doc->documentMargin()), 0, 0);
+    const QRect below = viewport()->rect().adjusted(0, qRound(margin()), 0, 0);
     qreal height = 0;
-    for (QTextBlock b = doc->firstBlock(); b.isValid() && b.blockNumber() < added; b = b.next()) {
-        height += layout->blockBoundingRect(b).height();
-        if (height >= below.height())
-            break;
-    }
+    for (int i = 0; i < added && height < below.height(); ++i)
+        height += layOut(lines_[size_t(i)]);
     const int shift = int(std::lround(height));
     if (shift >= below.height() || std::abs(height - shift) > 1e-6)
         viewport()->update();
@@ -283,29 +292,43 @@ void DataPanel::prepend(const QString& block) {
         viewport()->scroll(0, shift, below);
 }
 
-void DataPanel::keepView(int topNumber, int lineInTop, int added) {
+int DataPanel::maxTop() const {
+    const int n = lineCount();
+    if (bottomPage_ < 0) {
+        // The last lines that fit above the bottom margin.
+        const qreal room = viewport()->height() - margin();
+        qreal used = 0;
+        int fit = 0;
+        for (int i = n - 1; i >= 0; --i) {
+            used += layOut(lines_[size_t(i)]);
+            if (used > room && fit > 0)
+                break;
+            ++fit;
+        }
+        bottomPage_ = fit;
+    }
+    return std::max(0, n - bottomPage_);
+}
+
+void DataPanel::updateScrollBar() {
     QScrollBar* bar = verticalScrollBar();
-    if (topNumber < 0) {
-        bar->setValue(0);
-        return;
-    }
-    if (topNumber == kStaleBottom) {
-        bar->setValue(bar->maximum());
-        return;
-    }
-    // The view keeps the number of its top line, which now belongs to a newer
-    // line; move it down by the lines put in front. Lines dropped since leave
-    // it at the bottom.
-    const QTextBlock same = document()->findBlockByNumber(topNumber + added);
-    bar->setValue(same.isValid() ? same.firstLineNumber() + lineInTop : bar->maximum());
+    const int top = std::min(top_, maxTop());
+    const int page = std::max(1, bottomPage_);
+    settingBar_ = true;
+    bar->setRange(0, maxTop());
+    // Setting the page step has the bar look itself over even when it stays.
+    if (bar->pageStep() != page)
+        bar->setPageStep(page);
+    bar->setValue(top);
+    settingBar_ = false;
+    top_ = top;
 }
 
 void DataPanel::settleRange() {
     if (!rangeBehind_)
         return;
     rangeBehind_ = false;
-    QAbstractTextDocumentLayout* layout = document()->documentLayout();
-    emit layout->documentSizeChanged(layout->documentSize());
+    updateScrollBar();
 }
 
 void DataPanel::catchUp() {
@@ -313,12 +336,33 @@ void DataPanel::catchUp() {
         return;
     stale_ = false;
     rangeBehind_ = false;
-    QAbstractTextDocumentLayout* layout = document()->documentLayout();
-    emit layout->documentSizeChanged(layout->documentSize());
-    keepView(staleTop_, staleLine_, 0);
+    if (viewport()->width() != layoutWidth_)
+        forgetLayouts();
+    bottomPage_ = -1;
+    updateScrollBar();
     static_cast<PanelScrollBar*>(verticalScrollBar())->forgetLook();
     verticalScrollBar()->update();
     viewport()->update();
+}
+
+void DataPanel::scrollContentsBy(int, int) {
+    if (settingBar_)
+        return;
+    top_ = verticalScrollBar()->value();
+    viewport()->update();
+}
+
+void DataPanel::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    if (viewport()->width() != layoutWidth_)
+        forgetLayouts();
+    bottomPage_ = -1;
+    if (canBeSeen()) {
+        rangeBehind_ = false;
+        updateScrollBar();
+    } else {
+        stale_ = true;
+    }
 }
 
 void DataPanel::setCoveredBy(QWidget* cover) {
@@ -346,7 +390,7 @@ bool DataPanel::eventFilter(QObject* watched, QEvent* event) {
                     catchUp();
             },
             Qt::QueuedConnection);
-    return QPlainTextEdit::eventFilter(watched, event);
+    return QAbstractScrollArea::eventFilter(watched, event);
 }
 
 bool DataPanel::viewportEvent(QEvent* event) {
@@ -359,108 +403,269 @@ bool DataPanel::viewportEvent(QEvent* event) {
     // edge).
     if (event->type() == QEvent::Wheel || event->type() == QEvent::MouseButtonPress)
         settleRange();
-    return QPlainTextEdit::viewportEvent(event);
-}
-
-void DataPanel::keyPressEvent(QKeyEvent* event) {
-    settleRange();
-    QPlainTextEdit::keyPressEvent(event);
+    return QAbstractScrollArea::viewportEvent(event);
 }
 
 void DataPanel::showEvent(QShowEvent* event) {
-    QPlainTextEdit::showEvent(event);
+    QAbstractScrollArea::showEvent(event);
     if (canBeSeen())
         catchUp();
 }
 
-void DataPanel::insertAtStart(QTextDocument* doc, const QString& text) {
-    if (text.isEmpty())
-        return;
-    QTextCursor cursor(doc);
-    // One edit block: the widget hears of one change at the start, and lays
-    // out only what was put there.
-    cursor.beginEditBlock();
-    const LineEnd firstEnd = endOf(doc->firstBlock());
-    for (const LineSpan& span : splitLines(text)) {
-        if (span.length > 0)
-            cursor.insertText(text.mid(span.start, span.length));
-        if (span.end == LineEnd::None)
-            break;
-        cursor.insertBlock();
-        setEnd(cursor.block().previous(), span.end);
+void DataPanel::changeEvent(QEvent* event) {
+    QAbstractScrollArea::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        layoutFont_ = layoutFont();
+        forgetLayouts();
+        if (canBeSeen()) {
+            updateScrollBar();
+            viewport()->update();
+        } else {
+            stale_ = true;
+        }
     }
-    // The text's last line runs into the panel's first, which keeps its end.
-    setEnd(cursor.block(), firstEnd);
-    cursor.endEditBlock();
 }
 
-void DataPanel::dropOldest() {
-    const int excess = lineCount() - kMaxLines;
-    if (excess <= 0)
-        return;
-    // A separate edit from the insertion at the start: one change spanning
-    // both ends would make the widget re-check every line in between.
-    QTextDocument* doc = document();
-    const QTextBlock firstDropped = doc->findBlockByNumber(kMaxLines);
-    QTextCursor cut(doc);
-    // Inside an edit block the cursor does not work out where on the screen
-    // it stands, which would lay out the lines it passes over.
-    cut.beginEditBlock();
-    cut.setPosition(firstDropped.position());
-    cut.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-    cut.removeSelectedText();
-    // What is left ends with the line end of the last line kept, then the
-    // empty last block, which ends with nothing.
-    setEnd(doc->lastBlock(), LineEnd::None);
-    cut.endEditBlock();
+qreal DataPanel::lineY(int index) const {
+    qreal y = top_ == 0 ? margin() : 0;
+    const int bottom = viewport()->height();
+    for (int i = top_; i < lineCount() && y <= bottom; ++i) {
+        if (i == index)
+            return y;
+        y += layOut(lines_[size_t(i)]);
+    }
+    return -1;
 }
 
-int DataPanel::lineCount() const {
-    const QTextDocument* doc = document();
-    const QTextBlock last = doc->lastBlock();
-    return doc->blockCount() - (last.length() <= 1 ? 1 : 0);
+void DataPanel::paintEvent(QPaintEvent* event) {
+    QPainter painter(viewport());
+    QRect area = event->rect();
+    // Keeps the right margin clean, as a plain text widget does.
+    area.setRight(std::min(area.right(), int(viewport()->width() - margin() + 1)));
+    painter.setClipRect(area);
+    painter.setPen(palette().text().color());
+
+    const auto [from, to] = std::minmax(anchor_, cursor_);
+    QTextCharFormat selected;
+    selected.setBackground(palette().brush(QPalette::Highlight));
+    selected.setForeground(palette().brush(QPalette::HighlightedText));
+
+    qreal y = top_ == 0 ? margin() : 0;
+    const int bottom = viewport()->height();
+    for (int i = top_; i < lineCount() && y <= bottom; ++i) {
+        const TextLine& line = lines_[size_t(i)];
+        const qreal height = layOut(line);
+        if (y + height >= area.top() && y <= area.bottom()) {
+            QList<QTextLayout::FormatRange> selections;
+            if (from != to && i >= from.line && i <= to.line) {
+                const int start = i == from.line ? from.column : 0;
+                const int end = i == to.line ? to.column : int(line.text.size());
+                if (end > start)
+                    selections.append({start, end - start, selected});
+                // A selected line end shows as the rest of the row selected.
+                if (i < to.line) {
+                    QTextCharFormat full = selected;
+                    full.setProperty(QTextFormat::FullWidthSelection, true);
+                    selections.append({int(line.text.size()), 1, full});
+                }
+            }
+            line.layout->draw(&painter, QPointF(0, y), selections, area);
+        }
+        y += height;
+    }
+    trimLayouts();
+}
+
+DataPanel::Position DataPanel::positionAt(const QPoint& point) const {
+    const int n = lineCount();
+    if (n == 0)
+        return {};
+    qreal y = top_ == 0 ? margin() : 0;
+    if (point.y() < y)
+        return {top_, 0};
+    for (int i = top_; i < n; ++i) {
+        const TextLine& line = lines_[size_t(i)];
+        const qreal height = layOut(line);
+        if (point.y() < y + height) {
+            const QTextLayout& layout = *line.layout;
+            for (int r = 0; r < layout.lineCount(); ++r) {
+                const QTextLine row = layout.lineAt(r);
+                if (point.y() < y + row.y() + row.height() || r == layout.lineCount() - 1)
+                    return {i, row.xToCursor(point.x())};
+            }
+        }
+        y += height;
+        if (y > viewport()->height() + height)
+            break;
+    }
+    return {n, 0};
+}
+
+int DataPanel::lineAt(const QPoint& point) const {
+    if (point.y() < 0 || point.y() >= viewport()->height())
+        return -1;
+    const Position at = positionAt(point);
+    if (at.line >= lineCount())
+        return -1;
+    const qreal y = lineY(at.line);
+    if (y < 0 || point.y() < y)
+        return -1;
+    return at.line;
+}
+
+QString DataPanel::line(int index) const {
+    if (index < 0 || index >= lineCount())
+        return {};
+    return lines_[size_t(index)].text;
 }
 
 QString DataPanel::text() const {
-    return exactText(0, document()->characterCount() - 1);
+    return exactText({0, 0}, {lineCount(), 0});
 }
 
-QString DataPanel::exactText(int from, int to) const {
+QString DataPanel::exactText(Position from, Position to) const {
+    if (to < from)
+        std::swap(from, to);
     QString out;
-    if (from >= to)
-        return out;
-    out.reserve(to - from);
-    const QTextDocument* doc = document();
-    for (QTextBlock block = doc->findBlock(from); block.isValid(); block = block.next()) {
-        const int start = block.position();
-        if (start >= to)
-            break;
-        const QString body = block.text();
-        const int bodyEnd = start + int(body.size());
-        const int cutFrom = std::max(from, start) - start;
-        const int cutTo = std::min(to, bodyEnd) - start;
-        out += QStringView(body).mid(cutFrom, cutTo - cutFrom);
-        // The block's line end sits at bodyEnd; it is in when the range
-        // passes it. A line that was put in without going through the panel
-        // (setPlainText) ends as the widget shows it, with a line feed.
-        if (to > bodyEnd) {
-            const LineEnd end = endOf(block);
-            out += lineEndText(end == LineEnd::None ? LineEnd::Lf : end);
-        }
+    const int last = std::min(to.line, lineCount() - 1);
+    for (int i = from.line; i <= last; ++i) {
+        const TextLine& line = lines_[size_t(i)];
+        const int start = i == from.line ? from.column : 0;
+        const int end = i == to.line ? to.column : int(line.text.size());
+        out += QStringView(line.text).mid(start, std::max(0, end - start));
+        if (i < to.line)
+            out += lineEndText(line.end);
     }
     return out;
 }
 
-QMimeData* DataPanel::createMimeDataFromSelection() const {
-    const QTextCursor cursor = textCursor();
-    auto* data = new QMimeData;
-    data->setText(exactText(cursor.selectionStart(), cursor.selectionEnd()));
-    return data;
+void DataPanel::select(Position anchor, Position end) {
+    const Position last{lineCount(), 0};
+    anchor_ = std::min(anchor, last);
+    cursor_ = std::min(end, last);
+    viewport()->update();
+}
+
+QString DataPanel::selectedText() const {
+    return exactText(anchor_, cursor_);
+}
+
+void DataPanel::copy() {
+    if (hasSelection())
+        QApplication::clipboard()->setText(selectedText());
+}
+
+void DataPanel::selectAll() {
+    select({0, 0}, {lineCount(), 0});
+    offerSelection();
+}
+
+void DataPanel::offerSelection() {
+    QClipboard* clipboard = QApplication::clipboard();
+    if (hasSelection() && clipboard->supportsSelection())
+        clipboard->setText(selectedText(), QClipboard::Selection);
+}
+
+void DataPanel::extendTo(Position at) {
+    if (at == cursor_)
+        return;
+    cursor_ = at;
+    viewport()->update();
+}
+
+QMenu* DataPanel::createStandardContextMenu(const QPoint&) {
+    auto* menu = new QMenu(this);
+    QAction* copyAction = menu->addAction(tr("&Copy"), this, &DataPanel::copy);
+    copyAction->setShortcut(QKeySequence::Copy);
+    copyAction->setObjectName(QStringLiteral("edit-copy"));
+    copyAction->setEnabled(hasSelection());
+    menu->addSeparator();
+    QAction* all = menu->addAction(tr("Select All"), this, &DataPanel::selectAll);
+    all->setShortcut(QKeySequence::SelectAll);
+    all->setObjectName(QStringLiteral("select-all"));
+    all->setEnabled(lineCount() > 0);
+    return menu;
+}
+
+void DataPanel::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    const Position at = positionAt(event->position().toPoint());
+    if (event->modifiers() & Qt::ShiftModifier) {
+        extendTo(at);
+    } else {
+        anchor_ = at;
+        cursor_ = at;
+        viewport()->update();
+    }
+    selecting_ = true;
+}
+
+void DataPanel::mouseMoveEvent(QMouseEvent* event) {
+    if (!selecting_ || !(event->buttons() & Qt::LeftButton))
+        return;
+    dragAt_ = event->position().toPoint();
+    if (viewport()->rect().contains(QPoint(viewport()->width() / 2, dragAt_.y()))) {
+        dragScroll_.stop();
+        extendTo(positionAt(dragAt_));
+    } else if (!dragScroll_.isActive()) {
+        dragScroll_.start(kDragScrollMs, this);
+    }
+}
+
+void DataPanel::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !selecting_)
+        return;
+    selecting_ = false;
+    dragScroll_.stop();
+    offerSelection();
+}
+
+void DataPanel::timerEvent(QTimerEvent* event) {
+    if (event->timerId() != dragScroll_.timerId()) {
+        QAbstractScrollArea::timerEvent(event);
+        return;
+    }
+    QScrollBar* bar = verticalScrollBar();
+    const bool up = dragAt_.y() < 0;
+    bar->triggerAction(up ? QAbstractSlider::SliderSingleStepSub
+                          : QAbstractSlider::SliderSingleStepAdd);
+    const int y = up ? 0 : viewport()->height() - 1;
+    extendTo(positionAt(QPoint(dragAt_.x(), y)));
 }
 
 void DataPanel::mouseDoubleClickEvent(QMouseEvent* event) {
     event->accept();
     emit doubleClicked();
+}
+
+void DataPanel::keyPressEvent(QKeyEvent* event) {
+    settleRange();
+    QScrollBar* bar = verticalScrollBar();
+    if (event == QKeySequence::Copy) {
+        copy();
+    } else if (event == QKeySequence::SelectAll) {
+        selectAll();
+    } else if (event == QKeySequence::MoveToStartOfDocument) {
+        bar->triggerAction(QAbstractSlider::SliderToMinimum);
+    } else if (event == QKeySequence::MoveToEndOfDocument) {
+        bar->triggerAction(QAbstractSlider::SliderToMaximum);
+    } else if (event == QKeySequence::MoveToPreviousPage) {
+        bar->triggerAction(QAbstractSlider::SliderPageStepSub);
+    } else if (event == QKeySequence::MoveToNextPage) {
+        bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    } else if (event == QKeySequence::MoveToPreviousLine) {
+        bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    } else if (event == QKeySequence::MoveToNextLine) {
+        bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    } else {
+        // Typing edits nothing; the key goes on to the window.
+        event->ignore();
+        return;
+    }
+    event->accept();
 }
 
 } // namespace veltrane

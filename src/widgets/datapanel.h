@@ -1,51 +1,59 @@
 #pragma once
 
-#include "documentdisposer.h"
+#include "linedisposer.h"
+#include "textlines.h"
 
-#include <QPlainTextEdit>
+#include <QAbstractScrollArea>
+#include <QBasicTimer>
 #include <QPointer>
 #include <QString>
 
-class QMimeData;
-class QKeyEvent;
-class QMouseEvent;
-class QTextCursor;
-class QTextDocument;
+#include <optional>
+
+class QMenu;
+class QTextOption;
 
 namespace veltrane {
 
 // The data panel: shows the scan report, or the encoder lines newest first.
 // The user can select and copy but not edit. Lines wrap at the panel's width
 // (there is no horizontal scroll bar); the vertical scroll bar is always
-// there.
+// there and moves a line at a time.
 //
 // The panel gives back exactly the characters put in (text(), copying): the
 // report's CR LF, the encoder's lone LF and a CR inside a line included. A
 // lone CR shows as a line break, like CR LF and LF.
 //
-// Fill it only through replace() and prepend(): setPlainText() and the like
-// would lose the line ends, and cost time in proportion to what the panel
-// held before.
-//
-// The work after a change is what the eye can tell: with the view at the
-// top, the lines already shown are moved down on the screen and only the new
-// ones are laid out and painted; the scroll bar is repainted only when its
-// handle or arrows look different. A panel that cannot be seen (hidden, its
-// window not exposed, or covered by the widget given to setCoveredBy())
-// keeps its text exact but paints nothing until it can be seen again.
+// The panel keeps its lines in a plain list and lays out only the lines it
+// shows, each as a plain text widget lays out a paragraph, so it looks the
+// same to the pixel. The work after a change is what the eye can tell: with
+// the view at the top, the lines already shown are moved down on the screen
+// and only the new ones are laid out and painted; the scroll bar is
+// repainted only when its handle or arrows look different. A panel that
+// cannot be seen (hidden, its window not exposed, or covered by the widget
+// given to setCoveredBy()) keeps its text exact but paints nothing until it
+// can be seen again.
 //
 // The board's text is plain Latin: in a fixed-pitch font, as the console
 // gives it, the panel skips the shaping that scripts such as Arabic need
 // (QFont::PreferNoShaping). Latin text looks the same to the pixel, and
-// laying out and painting a line costs about 30 % less. A proportional font
-// keeps its shaping, which also gives it its kerning.
-class DataPanel : public QPlainTextEdit {
+// laying out and painting a line costs less. A proportional font keeps its
+// shaping, which also gives it its kerning.
+class DataPanel : public QAbstractScrollArea {
     Q_OBJECT
 
 public:
     // An encoder run keeps at most this many lines; the oldest, at the
     // bottom, go first.
     static constexpr int kMaxLines = 20000;
+
+    // A place in the text: a line (0 at the top) and a character in it (its
+    // length: the end of the line, before the line end).
+    struct Position {
+        int line = 0;
+        int column = 0;
+        friend auto operator<=>(const Position&, const Position&) = default;
+    };
 
     explicit DataPanel(QWidget* parent = nullptr);
     ~DataPanel() override;
@@ -56,17 +64,28 @@ public:
     void replace(const QString& text);
 
     // Puts `block` in front of the present text, then drops the oldest lines
-    // beyond kMaxLines. The present text is neither copied nor laid out
-    // again, so the cost does not depend on how much the panel holds. A view
-    // at the top stays at the top, with the newest line; a view scrolled down
-    // keeps showing the same lines.
+    // beyond kMaxLines. A last line of `block` without a line end runs into
+    // the present first line. The present lines are not touched, so the cost
+    // does not depend on how much the panel holds. A view at the top stays
+    // at the top, with the newest line; a view scrolled down keeps showing
+    // the same lines.
     void prepend(const QString& block);
 
     // The panel's text, exactly as it was put in.
     QString text() const;
 
     // Lines held: a final line end does not start another line.
-    int lineCount() const;
+    int lineCount() const { return int(lines_.size()); }
+
+    // The characters of line `index` (0 at the top) without its line end;
+    // empty past the last line.
+    QString line(int index) const;
+
+    // The line shown at `point` in the viewport, or -1 where there is none.
+    int lineAt(const QPoint& point) const;
+
+    // The line at the top of the view.
+    int topLine() const { return top_; }
 
     // Whether the text of earlier replacements is still being freed.
     bool isDisposing() const { return !disposer_.idle(); }
@@ -79,9 +98,20 @@ public:
     // not covered.
     bool canBeSeen() const;
 
+    // Selection. The selected text is exact, line ends included where the
+    // selection passes them.
+    void select(Position anchor, Position end);
+    bool hasSelection() const { return anchor_ != cursor_; }
+    QString selectedText() const;
+
+    // The panel's own context menu: Copy and Select All.
+    QMenu* createStandardContextMenu(const QPoint& at = {});
+
 public slots:
     // Empties the panel, as quickly as replace().
     void clear();
+    void copy();
+    void selectAll();
 
 signals:
     // A double click on the text. The panel does nothing else with it (no
@@ -89,47 +119,91 @@ signals:
     void doubleClicked();
 
 protected:
-    // Copying and dragging give the exact characters of the selection.
-    QMimeData* createMimeDataFromSelection() const override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
-    bool viewportEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // Up to this many lines, emptying the panel in place takes no longer than
     // freeing one slice of a bigger one.
-    static constexpr int kReplaceInPlaceLines = DocumentDisposer::kSliceLines;
+    static constexpr int kReplaceInPlaceLines = LineDisposer::kSliceLines;
 
-    QTextDocument* newDocument();
-    // Has the text's font skip shaping where the script does not need it.
-    void preferNoShaping();
-    void insertAtStart(QTextDocument* doc, const QString& text);
+    // Puts the lines of `text` in front of line 0; returns how many lines
+    // were added (a last piece without a line end joins line 0).
+    int insertAtStart(const QString& text);
     void dropOldest();
-    QString exactText(int from, int to) const;
-    // Where the view must stand after lines were put in front: its top on
-    // the line that was there before.
-    void keepView(int topNumber, int lineInTop, int added);
+
+    // The space between the text and the panel's edges, as a plain text
+    // widget leaves it.
+    qreal margin() const;
+    QTextOption textOption() const;
+    // The font lines are laid out in: the panel's, without shaping where a
+    // fixed-pitch font does not need it.
+    QFont layoutFont() const;
+    // Lays out `line` at the present width if it is not yet; gives its
+    // height.
+    qreal layOut(const TextLine& line) const;
+    // Frees the layouts of lines far from the view.
+    void trimLayouts();
+    void forgetLayouts();
+
+    // The top line furthest down: the last lines then fill the view.
+    int maxTop() const;
+    // Sets the scroll bar to the text and the view, without moving the view
+    // by it.
+    void updateScrollBar();
+    // Works out the scroll bar's range if it was left behind.
+    void settleRange();
     // Brings the scroll bar and the view up to the text after changes made
     // while the panel could not be seen.
     void catchUp();
-    // Works out the scroll bar's range if it was left behind.
-    void settleRange();
 
-    DocumentDisposer disposer_;
+    // Where the view shows `line`, in viewport pixels from the top, if at
+    // all.
+    qreal lineY(int line) const;
+    Position positionAt(const QPoint& point) const;
+    QString exactText(Position from, Position to) const;
+    // Moves the selection's moving end.
+    void extendTo(Position at);
+    // The selection as the X11 primary selection, where there is one.
+    void offerSelection();
+
+    TextLines lines_;
+    LineDisposer disposer_;
     QPointer<QWidget> cover_;
-    // Changes were made while the panel could not be seen: the scroll bar's
-    // range and the picture are behind the text.
-    bool stale_ = false;
-    // While stale: the view's top line, as block number and line within it,
-    // or -1 for the top of the text.
-    int staleTop_ = -1;
-    int staleLine_ = 0;
-    // The scroll bar's range was not worked out after the last lines came
+    // The line at the top of the view; the scroll bar follows it.
+    int top_ = 0;
+    // The width lines are laid out for, and how many are laid out.
+    int layoutWidth_ = -1;
+    mutable int laidOut_ = 0;
+    QFont layoutFont_;
+    // How many of the last lines fill the view, or -1 when not known.
+    mutable int bottomPage_ = -1;
+    // The scroll bar's range was not worked out after the oldest lines went
     // (see prepend()).
     bool rangeBehind_ = false;
+    // The panel sets the scroll bar itself: its moves are not the user's.
+    bool settingBar_ = false;
+    // Changes were made while the panel could not be seen: the scroll bar
+    // and the picture are behind the text.
+    bool stale_ = false;
+    // The selection runs from anchor_ to cursor_.
+    Position anchor_;
+    Position cursor_;
+    bool selecting_ = false;
+    // Scrolls while the mouse drags a selection past the view's edge.
+    QBasicTimer dragScroll_;
+    QPoint dragAt_;
 };
 
 } // namespace veltrane

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFontInfo>
 #include <QGroupBox>
@@ -241,7 +242,6 @@ TEST_F(WindowTest, TextBoxesTheUserCannotTypeIntoStillSelectAndCopy) {
     auto* buffer = control<QLineEdit>("TextBuffer");
     auto* data = control<DataPanel>("TextData");
     EXPECT_TRUE(buffer->isReadOnly());
-    EXPECT_TRUE(data->isReadOnly());
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     buffer->setText("12");
@@ -253,7 +253,10 @@ TEST_F(WindowTest, TextBoxesTheUserCannotTypeIntoStillSelectAndCopy) {
     data->setFocus();
     QTest::keyClicks(data->viewport(), "typed");
     EXPECT_EQ(data->text(), "");
-    EXPECT_TRUE(data->textInteractionFlags() & Qt::TextSelectableByMouse);
+    data->replace("line\r\n");
+    QTest::keyClick(data, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(data, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), "line\r\n");
 }
 
 TEST_F(WindowTest, AClickOnTheTimerLineEmptiesIt) {

@@ -1,5 +1,6 @@
 #include "datapanel.h"
 #include "encoderstream.h"
+#include "lineend.h"
 #include "textprinter.h"
 
 #include "wait.h"
@@ -8,6 +9,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QMenu>
 #include <QPaintEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -16,9 +18,6 @@
 #include <QSignalSpy>
 #include <QStringList>
 #include <QTest>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocument>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -53,20 +52,27 @@ QString everyCharacter() {
     return s;
 }
 
-// The text of the line at the top of the view.
+// The text of the line shown at the top of the view.
 QString topLine(DataPanel& panel) {
-    return panel.cursorForPosition(QPoint(2, 2)).block().text();
+    return panel.line(panel.lineAt(QPoint(2, 6)));
 }
 
-// The text of the lowest line in view that is not empty (the text ends with
-// a line end, which leaves an empty line below the last one).
+// The text of the lowest line in view.
 QString bottomLine(DataPanel& panel) {
-    for (int y = panel.viewport()->height() - 2; y > 0; y -= 2) {
-        const QString text = panel.cursorForPosition(QPoint(2, y)).block().text();
-        if (!text.isEmpty())
-            return text;
-    }
+    for (int y = panel.viewport()->height() - 1; y > 0; --y)
+        if (const int line = panel.lineAt(QPoint(2, y)); line >= 0)
+            return panel.line(line);
     return {};
+}
+
+// Where a place in the text falls in the panel: a line and a character in
+// it. A place inside a line end counts as the start of the next line.
+DataPanel::Position positionOf(const QString& text, qsizetype index) {
+    const std::vector<LineSpan> spans = splitLines(text);
+    for (size_t i = 0; i < spans.size(); ++i)
+        if (index <= spans[i].start + spans[i].length)
+            return {int(i), int(std::max<qsizetype>(0, index - spans[i].start))};
+    return {int(spans.size()), 0};
 }
 
 // What the screen shows of a widget: the pixels the panel has put in its
@@ -189,13 +195,6 @@ TEST_F(DataPanelTest, TextComesBackExactly) {
     }
 }
 
-TEST_F(DataPanelTest, TextSetBehindThePanelsBackReadsWithLineFeeds) {
-    static_cast<QPlainTextEdit&>(panel).setPlainText("a\r\nb\rc\n");
-    EXPECT_EQ(panel.text(), "a\nb\nc\n");
-    panel.prepend("new\r\n");
-    EXPECT_EQ(panel.text(), "new\r\na\nb\nc\n");
-}
-
 TEST_F(DataPanelTest, ReportReplacesEncoderLinesAndLaterLinesGoInFront) {
     EncoderStream stream;
     panel.prepend(stream.take("enc 1\nenc 2\nhalf"));
@@ -234,7 +233,7 @@ TEST_F(DataPanelTest, NewestLineInFrontDropsTheOldestAtTheBottom) {
     QString expected = "newest\n" + lines(kMax, "line", "\r\n");
     expected.chop(QString("line 0\r\n").size());
     EXPECT_EQ(panel.text(), expected);
-    EXPECT_EQ(panel.document()->firstBlock().text(), "newest");
+    EXPECT_EQ(panel.line(0), "newest");
 }
 
 TEST_F(DataPanelTest, OneBlockLongerThanTheBoundKeepsItsNewestLines) {
@@ -548,7 +547,7 @@ TEST_F(DataPanelTest, ViewOnLinesThatAreDroppedGoesToTheBottom) {
     panel.prepend(lines(50, "new"));
     QApplication::processEvents();
     EXPECT_EQ(bar->value(), bar->maximum());
-    EXPECT_EQ(panel.document()->lastBlock().previous().text(), "old 50");
+    EXPECT_EQ(panel.line(panel.lineCount() - 1), "old 50");
     EXPECT_EQ(bottomLine(panel), "old 50") << "the oldest line kept is in view";
 }
 
@@ -572,11 +571,6 @@ TEST_F(DataPanelTest, ReplaceShowsTheTopOfTheNewText) {
     }
 }
 
-// Where a position in the text falls in the panel, where CR LF is one break.
-int panelPosition(const QString& text, qsizetype index) {
-    return int(index - text.left(index).count(QStringLiteral("\r\n")));
-}
-
 TEST_F(DataPanelTest, CopyingASelectionGivesItsExactCharacters) {
     const QString text =
         QString("rep 0\r\nenc\nmid\rdle\n") + QChar(0xFF) + QChar(0xA0) + " end\r\n";
@@ -596,10 +590,7 @@ TEST_F(DataPanelTest, CopyingASelectionGivesItsExactCharacters) {
     };
     for (const Selection& s : selections) {
         SCOPED_TRACE(s.name);
-        QTextCursor cursor(panel.document());
-        cursor.setPosition(panelPosition(text, s.from));
-        cursor.setPosition(panelPosition(text, s.to), QTextCursor::KeepAnchor);
-        panel.setTextCursor(cursor);
+        panel.select(positionOf(text, s.from), positionOf(text, s.to));
         panel.copy();
         EXPECT_EQ(QApplication::clipboard()->text(), text.mid(s.from, s.to - s.from));
     }
@@ -631,16 +622,111 @@ TEST_F(DataPanelTest, DoubleClickOnlyTellsTheWindow) {
     QTest::mouseDClick(panel.viewport(), Qt::LeftButton, {}, QPoint(20, 5));
     EXPECT_EQ(spy.count(), 1);
     EXPECT_EQ(panel.text(), report());
-    EXPECT_FALSE(panel.textCursor().hasSelection()) << "no word selected";
+    EXPECT_FALSE(panel.hasSelection()) << "no word selected";
 }
 
 TEST_F(DataPanelTest, ReplacedTextIsFreedAfterwards) {
     panel.replace(lines(DataPanel::kMaxLines, "old"));
-    QPointer<QTextDocument> old = panel.document();
     panel.replace(report());
     EXPECT_EQ(panel.text(), report()) << "the new text is there at once";
-    EXPECT_TRUE(test::waitFor([&] { return old.isNull(); }));
-    EXPECT_FALSE(panel.isDisposing());
+    EXPECT_TRUE(panel.isDisposing()) << "the old lines are freed later";
+    EXPECT_TRUE(test::waitFor([&] { return !panel.isDisposing(); }));
+}
+
+// The middle of line `index` (0 at the top) as the view shows it, at x.
+QPoint onLine(DataPanel& panel, int index, int x = 2) {
+    for (int y = 0; y < panel.viewport()->height(); ++y)
+        if (panel.lineAt(QPoint(x, y)) == index)
+            return QPoint(x, y + panel.fontMetrics().height() / 2);
+    ADD_FAILURE() << "line " << index << " is not in view";
+    return {};
+}
+
+TEST_F(DataPanelTest, MouseSelectsAcrossLinesAndCopiesTheExactCharacters) {
+    showPanel();
+    panel.replace("first\r\nsecond\nthird\rlast\n");
+    QWidget* view = panel.viewport();
+    const QPoint start = onLine(panel, 0);
+    QTest::mousePress(view, Qt::LeftButton, {}, start);
+    QMouseEvent drag(QEvent::MouseMove, onLine(panel, 2, view->width() - 10),
+                     view->mapToGlobal(onLine(panel, 2, view->width() - 10)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &drag);
+    QTest::mouseRelease(view, Qt::LeftButton, {}, onLine(panel, 2, view->width() - 10));
+    EXPECT_EQ(panel.selectedText(), "first\r\nsecond\nthird");
+
+    // A click without a drag leaves nothing selected.
+    QTest::mouseClick(view, Qt::LeftButton, {}, onLine(panel, 1));
+    EXPECT_FALSE(panel.hasSelection());
+
+    // Shift+click takes the selection on from where it was.
+    QTest::mouseClick(view, Qt::LeftButton, Qt::ShiftModifier,
+                      onLine(panel, 3, view->width() - 10));
+    EXPECT_EQ(panel.selectedText(), "second\nthird\rlast");
+}
+
+TEST_F(DataPanelTest, DraggingPastTheBottomScrollsAndSelectsOn) {
+    showPanel();
+    panel.replace(lines(300, "old"));
+    QWidget* view = panel.viewport();
+    QTest::mousePress(view, Qt::LeftButton, {}, onLine(panel, 0));
+    const QPoint below(20, view->height() + 20);
+    QMouseEvent drag(QEvent::MouseMove, below, view->mapToGlobal(below), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &drag);
+    EXPECT_TRUE(test::waitFor([&] { return panel.verticalScrollBar()->value() >= 5; }));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, below);
+    const int value = panel.verticalScrollBar()->value();
+    QTest::qWait(150);
+    EXPECT_EQ(panel.verticalScrollBar()->value(), value) << "stops with the button";
+    EXPECT_TRUE(panel.selectedText().startsWith("old 299\nold 298\n"));
+    EXPECT_GE(panel.selectedText().count('\n'), value);
+}
+
+TEST_F(DataPanelTest, KeysMoveTheViewAndLeaveTheTextAlone) {
+    showPanel();
+    panel.replace(lines(300, "old"));
+    QScrollBar* bar = panel.verticalScrollBar();
+    struct Key {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        std::function<bool(int)> lands;
+    };
+    const std::vector<Key> keys = {
+        {"Page Down", Qt::Key_PageDown, {}, [&](int v) { return v == bar->pageStep(); }},
+        {"Down", Qt::Key_Down, {}, [&](int v) { return v == bar->pageStep() + 1; }},
+        {"Up", Qt::Key_Up, {}, [&](int v) { return v == bar->pageStep(); }},
+        {"Page Up", Qt::Key_PageUp, {}, [](int v) { return v == 0; }},
+        {"Ctrl+End", Qt::Key_End, Qt::ControlModifier, [&](int v) { return v == bar->maximum(); }},
+        {"Ctrl+Home", Qt::Key_Home, Qt::ControlModifier, [](int v) { return v == 0; }},
+    };
+    ASSERT_GT(bar->pageStep(), 5);
+    for (const Key& k : keys) {
+        SCOPED_TRACE(k.name);
+        QTest::keyClick(&panel, k.key, k.modifiers);
+        EXPECT_TRUE(k.lands(bar->value())) << bar->value();
+        EXPECT_EQ(topLine(panel), QStringLiteral("old %1").arg(299 - bar->value()));
+    }
+    EXPECT_EQ(panel.text(), lines(300, "old"));
+}
+
+TEST_F(DataPanelTest, ContextMenuCopiesTheSelectionAndSelectsAll) {
+    panel.replace(report());
+    std::unique_ptr<QMenu> menu(panel.createStandardContextMenu());
+    QStringList entries;
+    for (QAction* action : menu->actions())
+        if (!action->isSeparator())
+            entries << action->text();
+    EXPECT_EQ(entries, (QStringList{"&Copy", "Select All"}));
+    EXPECT_FALSE(menu->actions().first()->isEnabled()) << "nothing selected yet";
+
+    menu->actions().last()->trigger();
+    menu.reset(panel.createStandardContextMenu());
+    ASSERT_TRUE(menu->actions().first()->isEnabled());
+    QApplication::clipboard()->clear();
+    menu->actions().first()->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), report());
 }
 
 } // namespace
