@@ -46,7 +46,32 @@ public:
         : QScrollBar(Qt::Vertical, parent), beforeUse_(std::move(beforeUse)) {}
 
     // The next change repaints, whatever it is.
-    void forgetLook() { painted_.reset(); }
+    void forgetLook() {
+        painted_.reset();
+        sameFrom_.reset();
+    }
+
+    // Whether the bar, at its top, would look as it was last painted with
+    // any range from `maximum` up: the handle is already as small as it
+    // gets. Once found, the answer holds until the bar's size or page step
+    // changes.
+    bool looksTheSameFrom(int maximum) {
+        if (!painted_ || value() != minimum() || !painted_->atMinimum || painted_->atMaximum)
+            return false;
+        if (sameFrom_ && pageStep() == sameFrom_->pageStep && maximum >= sameFrom_->maximum)
+            return true;
+        if (maximum - minimum() < 2)
+            return false;
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        option.maximum = minimum() + (maximum - minimum()) / 2;
+        const QRect handle = style()->subControlRect(QStyle::CC_ScrollBar, &option,
+                                                     QStyle::SC_ScrollBarSlider, this);
+        if (handle != painted_->handle)
+            return false;
+        sameFrom_ = SameFrom{option.maximum, pageStep()};
+        return true;
+    }
 
 protected:
     bool event(QEvent* event) override {
@@ -66,6 +91,11 @@ protected:
         QScrollBar::paintEvent(event);
     }
 
+    void resizeEvent(QResizeEvent* event) override {
+        sameFrom_.reset();
+        QScrollBar::resizeEvent(event);
+    }
+
 private:
     struct Look {
         QRect handle;
@@ -82,8 +112,14 @@ private:
                 value() == minimum(), value() == maximum()};
     }
 
+    struct SameFrom {
+        int maximum;
+        int pageStep;
+    };
+
     std::function<void()> beforeUse_;
     std::optional<Look> painted_;
+    std::optional<SameFrom> sameFrom_;
 };
 
 } // namespace
@@ -96,6 +132,7 @@ DataPanel::DataPanel(QWidget* parent) : QAbstractScrollArea(parent) {
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setCursor(Qt::IBeamCursor);
     layoutFont_ = layoutFont();
+    measureRows();
 }
 
 DataPanel::~DataPanel() = default;
@@ -147,9 +184,58 @@ qreal DataPanel::layOut(const TextLine& line) const {
     return height;
 }
 
+void DataPanel::measureRows() {
+    rowHeight_ = 0;
+    if (!QFontInfo(layoutFont_).fixedPitch())
+        return;
+    QString ascii;
+    for (char16_t c = 0x20; c < 0x7F; ++c)
+        ascii += QChar(c);
+    QTextLayout sample(ascii, layoutFont_);
+    sample.setTextOption(textOption());
+    sample.beginLayout();
+    QTextLine row = sample.createLine();
+    row.setLeadingIncluded(true);
+    row.setLineWidth(1e6);
+    sample.endLayout();
+    // Only where every character takes the same width and the row has no
+    // leading to place: then a plain line's row is known without laying it
+    // out.
+    const qreal advance = row.naturalTextWidth() / qreal(ascii.size());
+    const QFontMetricsF metrics(layoutFont_);
+    for (const QChar c : ascii)
+        if (std::abs(metrics.horizontalAdvance(c) - advance) > 1e-3)
+            return;
+    if (row.leading() != 0 || sample.lineCount() != 1)
+        return;
+    rowHeight_ = row.height();
+    rowAscent_ = row.ascent();
+    charAdvance_ = advance;
+}
+
+bool DataPanel::isPlain(const TextLine& line) const {
+    if (rowHeight_ <= 0)
+        return false;
+    if (line.plain < 0) {
+        const auto printable = [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7F; };
+        // A character's width short of the row, so that rounding cannot
+        // wrap it.
+        const qreal width = viewport()->width() - 2 * margin();
+        line.plain = std::all_of(line.text.begin(), line.text.end(), printable) &&
+                     (qreal(line.text.size()) + 1) * charAdvance_ <= width;
+    }
+    return line.plain > 0;
+}
+
+qreal DataPanel::heightOf(const TextLine& line) const {
+    return isPlain(line) ? rowHeight_ : layOut(line);
+}
+
 void DataPanel::forgetLayouts() {
-    for (const TextLine& line : lines_)
+    for (const TextLine& line : lines_) {
         line.layout.reset();
+        line.plain = -1;
+    }
     laidOut_ = 0;
     bottomPage_ = -1;
     layoutWidth_ = viewport()->width();
@@ -214,6 +300,7 @@ int DataPanel::insertAtStart(const QString& text) {
             TextLine& first = lines_.front();
             first.text.prepend(piece);
             first.layout.reset();
+            first.plain = -1;
             for (Position* at : {&anchor_, &cursor_})
                 if (at->line == 0 && before > 0)
                     at->column += int(piece.size());
@@ -267,11 +354,17 @@ void DataPanel::prepend(const QString& block) {
             viewport()->update();
         return;
     }
-    // The scroll bar's range follows the text, except for a full panel with
-    // the view at the top, where as many lines went at the bottom as came in
-    // at the top: the range stays as it was, and is worked out before
-    // anything uses it (settleRange()).
-    if (dropped && lineCount() == before)
+    // The scroll bar's range follows the text, with two exceptions where the
+    // view is at the top and the bar would look the same to the pixel. A
+    // full panel, where as many lines went at the bottom as came in at the
+    // top: working out the range would lay out the lines that are now the
+    // last page. A text a few pages long that only grew, with the handle as
+    // small as it gets: setting the range has the bar and the panel look
+    // themselves over. The range is worked out before anything uses it
+    // (settleRange()).
+    auto* bar = static_cast<PanelScrollBar*>(verticalScrollBar());
+    if ((dropped && lineCount() == before) ||
+        (!dropped && bottomPage_ >= 0 && bar->looksTheSameFrom(maxTop())))
         rangeBehind_ = true;
     else
         updateScrollBar();
@@ -284,7 +377,7 @@ void DataPanel::prepend(const QString& block) {
     const QRect below = viewport()->rect().adjusted(0, qRound(margin()), 0, 0);
     qreal height = 0;
     for (int i = 0; i < added && height < below.height(); ++i)
-        height += layOut(lines_[size_t(i)]);
+        height += heightOf(lines_[size_t(i)]);
     const int shift = int(std::lround(height));
     if (shift >= below.height() || std::abs(height - shift) > 1e-6)
         viewport()->update();
@@ -300,7 +393,7 @@ int DataPanel::maxTop() const {
         qreal used = 0;
         int fit = 0;
         for (int i = n - 1; i >= 0; --i) {
-            used += layOut(lines_[size_t(i)]);
+            used += heightOf(lines_[size_t(i)]);
             if (used > room && fit > 0)
                 break;
             ++fit;
@@ -416,6 +509,7 @@ void DataPanel::changeEvent(QEvent* event) {
     QAbstractScrollArea::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
         layoutFont_ = layoutFont();
+        measureRows();
         forgetLayouts();
         if (canBeSeen()) {
             updateScrollBar();
@@ -432,7 +526,7 @@ qreal DataPanel::lineY(int index) const {
     for (int i = top_; i < lineCount() && y <= bottom; ++i) {
         if (i == index)
             return y;
-        y += layOut(lines_[size_t(i)]);
+        y += heightOf(lines_[size_t(i)]);
     }
     return -1;
 }
@@ -444,32 +538,44 @@ void DataPanel::paintEvent(QPaintEvent* event) {
     area.setRight(std::min(area.right(), int(viewport()->width() - margin() + 1)));
     painter.setClipRect(area);
     painter.setPen(palette().text().color());
+    painter.setFont(layoutFont_);
 
     const auto [from, to] = std::minmax(anchor_, cursor_);
-    QTextCharFormat selected;
-    selected.setBackground(palette().brush(QPalette::Highlight));
-    selected.setForeground(palette().brush(QPalette::HighlightedText));
+    std::optional<QTextCharFormat> selected;
+    if (from != to) {
+        selected.emplace();
+        selected->setBackground(palette().brush(QPalette::Highlight));
+        selected->setForeground(palette().brush(QPalette::HighlightedText));
+    }
 
     qreal y = top_ == 0 ? margin() : 0;
     const int bottom = viewport()->height();
     for (int i = top_; i < lineCount() && y <= bottom; ++i) {
         const TextLine& line = lines_[size_t(i)];
-        const qreal height = layOut(line);
+        const qreal height = heightOf(line);
         if (y + height >= area.top() && y <= area.bottom()) {
-            QList<QTextLayout::FormatRange> selections;
-            if (from != to && i >= from.line && i <= to.line) {
-                const int start = i == from.line ? from.column : 0;
-                const int end = i == to.line ? to.column : int(line.text.size());
-                if (end > start)
-                    selections.append({start, end - start, selected});
-                // A selected line end shows as the rest of the row selected.
-                if (i < to.line) {
-                    QTextCharFormat full = selected;
-                    full.setProperty(QTextFormat::FullWidthSelection, true);
-                    selections.append({int(line.text.size()), 1, full});
+            const bool inSelection = selected && i >= from.line && i <= to.line;
+            if (isPlain(line) && !inSelection) {
+                // Where a laid-out row would put the same glyphs.
+                painter.drawText(QPointF(margin(), y + rowAscent_), line.text);
+            } else {
+                QList<QTextLayout::FormatRange> selections;
+                if (inSelection) {
+                    const int start = i == from.line ? from.column : 0;
+                    const int end = i == to.line ? to.column : int(line.text.size());
+                    if (end > start)
+                        selections.append({start, end - start, *selected});
+                    // A selected line end shows as the rest of the row
+                    // selected.
+                    if (i < to.line) {
+                        QTextCharFormat full = *selected;
+                        full.setProperty(QTextFormat::FullWidthSelection, true);
+                        selections.append({int(line.text.size()), 1, full});
+                    }
                 }
+                layOut(line);
+                line.layout->draw(&painter, QPointF(0, y), selections, area);
             }
-            line.layout->draw(&painter, QPointF(0, y), selections, area);
         }
         y += height;
     }
@@ -485,8 +591,9 @@ DataPanel::Position DataPanel::positionAt(const QPoint& point) const {
         return {top_, 0};
     for (int i = top_; i < n; ++i) {
         const TextLine& line = lines_[size_t(i)];
-        const qreal height = layOut(line);
+        const qreal height = heightOf(line);
         if (point.y() < y + height) {
+            layOut(line);
             const QTextLayout& layout = *line.layout;
             for (int r = 0; r < layout.lineCount(); ++r) {
                 const QTextLine row = layout.lineAt(r);

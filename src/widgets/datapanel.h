@@ -153,6 +153,13 @@ private:
     // Lays out `line` at the present width if it is not yet; gives its
     // height.
     qreal layOut(const TextLine& line) const;
+    // The line's height, without laying it out where it is plain.
+    qreal heightOf(const TextLine& line) const;
+    // Whether `line` is plain: printable ASCII only, in one row of a
+    // fixed-pitch font whose rows the panel has measured.
+    bool isPlain(const TextLine& line) const;
+    // Measures one row of the layout font for plain lines.
+    void measureRows();
     // Frees the layouts of lines far from the view.
     void trimLayouts();
     void forgetLayouts();
@@ -187,6 +194,12 @@ private:
     int layoutWidth_ = -1;
     mutable int laidOut_ = 0;
     QFont layoutFont_;
+    // One row of plain ASCII in the layout font, as a plain text widget
+    // lays it out: its height, where its baseline falls, and each
+    // character's advance. Zero height: lines are always laid out.
+    qreal rowHeight_ = 0;
+    qreal rowAscent_ = 0;
+    qreal charAdvance_ = 0;
     // How many of the last lines fill the view, or -1 when not known.
     mutable int bottomPage_ = -1;
     // The scroll bar's range was not worked out after the oldest lines went

@@ -20,6 +20,9 @@ struct TextLine {
     mutable std::unique_ptr<QTextLayout> layout;
     // The line's height as laid out, in pixels; valid with `layout`.
     mutable qreal height = 0;
+    // Whether the line is one row of plain ASCII that the panel draws
+    // without laying it out: -1 not known yet, 0 no, 1 yes.
+    mutable signed char plain = -1;
 };
 
 // The panel's lines, top first. Lines come in at the front and go at the
