@@ -65,6 +65,9 @@ QString bottomLine(DataPanel& panel) {
     return {};
 }
 
+// The middle of line `index` (0 at the top) as the view shows it, at x.
+QPoint onLine(DataPanel& panel, int index, int x = 2);
+
 // Where a place in the text falls in the panel: a line and a character in
 // it. A place inside a line end counts as the start of the next line.
 DataPanel::Position positionOf(const QString& text, qsizetype index) {
@@ -349,6 +352,32 @@ TEST_F(DataPanelTest, ShowsItsTextAsAPlainTextWidgetDoes) {
 
 // Once the text is a few pages long, lines put in front leave the scroll
 // bar's handle where it was, to the pixel: the bar is not repainted then.
+// A narrower panel wraps what no longer fits, a wider one unwraps it: the
+// panel then shows what a panel of that width painted afresh shows.
+TEST_F(DataPanelTest, ResizedPanelWrapsItsLinesAfresh) {
+    QFont console(QStringLiteral("Courier New"));
+    console.setStyleHint(QFont::Monospace);
+    console.setPixelSize(11);
+    panel.setFont(console);
+    showPanel();
+    const QString text = QString(50, QChar('x')) + " wide line\nnext\n" + lines(30, "old");
+    panel.replace(text);
+    QApplication::processEvents();
+    for (int width : {200, 369}) {
+        SCOPED_TRACE(width);
+        panel.resize(width, 273);
+        QApplication::processEvents();
+        DataPanel fresh;
+        fresh.setFont(console);
+        fresh.resize(panel.size());
+        fresh.replace(text);
+        fresh.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&fresh));
+        EXPECT_EQ(onScreen(*panel.viewport()), onScreen(*fresh.viewport()));
+        EXPECT_EQ(panel.lineAt(onLine(fresh, 1)), 1) << "\"next\" where the fresh panel has it";
+    }
+}
+
 TEST_F(DataPanelTest, ScrollBarRepaintsOnlyWhenItLooksDifferent) {
     showPanel();
     QScrollBar* bar = panel.verticalScrollBar();
@@ -633,8 +662,7 @@ TEST_F(DataPanelTest, ReplacedTextIsFreedAfterwards) {
     EXPECT_TRUE(test::waitFor([&] { return !panel.isDisposing(); }));
 }
 
-// The middle of line `index` (0 at the top) as the view shows it, at x.
-QPoint onLine(DataPanel& panel, int index, int x = 2) {
+QPoint onLine(DataPanel& panel, int index, int x) {
     for (int y = 0; y < panel.viewport()->height(); ++y)
         if (panel.lineAt(QPoint(x, y)) == index)
             return QPoint(x, y + panel.fontMetrics().height() / 2);
