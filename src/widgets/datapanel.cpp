@@ -18,6 +18,7 @@
 #include <cmath>
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace veltrane {
 
@@ -520,8 +521,14 @@ void DataPanel::changeEvent(QEvent* event) {
     }
 }
 
+qreal DataPanel::firstLineY() const {
+    // A plain text widget leaves its margin above the text only while the
+    // view is at the top.
+    return top_ == 0 ? margin() : 0;
+}
+
 qreal DataPanel::lineY(int index) const {
-    qreal y = top_ == 0 ? margin() : 0;
+    qreal y = firstLineY();
     const int bottom = viewport()->height();
     for (int i = top_; i < lineCount() && y <= bottom; ++i) {
         if (i == index)
@@ -548,7 +555,7 @@ void DataPanel::paintEvent(QPaintEvent* event) {
         selected->setForeground(palette().brush(QPalette::HighlightedText));
     }
 
-    qreal y = top_ == 0 ? margin() : 0;
+    qreal y = firstLineY();
     const int bottom = viewport()->height();
     for (int i = top_; i < lineCount() && y <= bottom; ++i) {
         const TextLine& line = lines_[size_t(i)];
@@ -586,7 +593,7 @@ DataPanel::Position DataPanel::positionAt(const QPoint& point) const {
     const int n = lineCount();
     if (n == 0)
         return {};
-    qreal y = top_ == 0 ? margin() : 0;
+    qreal y = firstLineY();
     if (point.y() < y)
         return {top_, 0};
     for (int i = top_; i < n; ++i) {
@@ -602,7 +609,7 @@ DataPanel::Position DataPanel::positionAt(const QPoint& point) const {
             }
         }
         y += height;
-        if (y > viewport()->height() + height)
+        if (y > viewport()->height())
             break;
     }
     return {n, 0};
@@ -750,27 +757,29 @@ void DataPanel::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void DataPanel::keyPressEvent(QKeyEvent* event) {
     settleRange();
-    QScrollBar* bar = verticalScrollBar();
     if (event == QKeySequence::Copy) {
         copy();
     } else if (event == QKeySequence::SelectAll) {
         selectAll();
-    } else if (event == QKeySequence::MoveToStartOfDocument) {
-        bar->triggerAction(QAbstractSlider::SliderToMinimum);
-    } else if (event == QKeySequence::MoveToEndOfDocument) {
-        bar->triggerAction(QAbstractSlider::SliderToMaximum);
-    } else if (event == QKeySequence::MoveToPreviousPage) {
-        bar->triggerAction(QAbstractSlider::SliderPageStepSub);
-    } else if (event == QKeySequence::MoveToNextPage) {
-        bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
-    } else if (event == QKeySequence::MoveToPreviousLine) {
-        bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
-    } else if (event == QKeySequence::MoveToNextLine) {
-        bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
     } else {
-        // Typing edits nothing; the key goes on to the window.
-        event->ignore();
-        return;
+        // The keys that move the view, as the scroll bar's own actions.
+        static constexpr std::pair<QKeySequence::StandardKey, QAbstractSlider::SliderAction>
+            kMoves[] = {
+                {QKeySequence::MoveToStartOfDocument, QAbstractSlider::SliderToMinimum},
+                {QKeySequence::MoveToEndOfDocument, QAbstractSlider::SliderToMaximum},
+                {QKeySequence::MoveToPreviousPage, QAbstractSlider::SliderPageStepSub},
+                {QKeySequence::MoveToNextPage, QAbstractSlider::SliderPageStepAdd},
+                {QKeySequence::MoveToPreviousLine, QAbstractSlider::SliderSingleStepSub},
+                {QKeySequence::MoveToNextLine, QAbstractSlider::SliderSingleStepAdd},
+            };
+        const auto move = std::find_if(std::begin(kMoves), std::end(kMoves),
+                                       [event](const auto& m) { return event == m.first; });
+        if (move == std::end(kMoves)) {
+            // Typing edits nothing; the key goes on to the window.
+            event->ignore();
+            return;
+        }
+        verticalScrollBar()->triggerAction(move->second);
     }
     event->accept();
 }

@@ -175,8 +175,9 @@ private:
     // while the panel could not be seen.
     void catchUp();
 
-    // Where the view shows `line`, in viewport pixels from the top, if at
-    // all.
+    // Where the view shows its top line, and `line`, in viewport pixels
+    // from the top (-1: not in view).
+    qreal firstLineY() const;
     qreal lineY(int line) const;
     Position positionAt(const QPoint& point) const;
     QString exactText(Position from, Position to) const;
