@@ -264,10 +264,8 @@ void DataPanel::trimLayouts() {
 void DataPanel::replace(const QString& text) {
     rangeBehind_ = false;
     anchor_ = cursor_ = {};
-    if (lineCount() <= kReplaceInPlaceLines)
-        lines_.clear();
-    else
-        disposer_.dispose(std::move(lines_));
+    // Few lines go at once, many a slice at a time.
+    disposer_.dispose(std::move(lines_));
     laidOut_ = 0;
     bottomPage_ = -1;
     insertAtStart(text);
@@ -303,16 +301,16 @@ int DataPanel::insertAtStart(const QString& text) {
             first.layout.reset();
             first.plain = -1;
             for (Position* at : {&anchor_, &cursor_})
-                if (at->line == 0 && before > 0)
+                if (at->line == 0)
                     at->column += int(piece.size());
         }
     }
     for (auto span = spans.rbegin() + 1; span != spans.rend(); ++span)
         lines_.push_front(TextLine{text.mid(span->start, span->length), span->end, nullptr, 0});
-    const int added = int(spans.size()) - 1;
-    for (Position* at : {&anchor_, &cursor_})
-        if (before > 0)
-            at->line += added;
+    // A selection moves down with the lines it was on.
+    if (before > 0)
+        for (Position* at : {&anchor_, &cursor_})
+            at->line += int(spans.size()) - 1;
     return lineCount() - before;
 }
 

@@ -134,10 +134,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Up to this many lines, emptying the panel in place takes no longer than
-    // freeing one slice of a bigger one.
-    static constexpr int kReplaceInPlaceLines = LineDisposer::kSliceLines;
-
     // Puts the lines of `text` in front of line 0; returns how many lines
     // were added (a last piece without a line end joins line 0).
     int insertAtStart(const QString& text);
