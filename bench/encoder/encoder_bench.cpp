@@ -160,6 +160,48 @@ BENCHMARK(BM_Poll)
     ->Iterations(4000) // the untimed refills would otherwise take minutes
     ->Unit(benchmark::kMicrosecond);
 
+// The text the board prints while it follows the encoder, as the
+// side-by-side benchmark sends it: numbered CR LF lines of 34 bytes, cut
+// where each poll's 288 characters end.
+std::vector<QString> boardPollReads(int polls) {
+    QString stream;
+    for (int n = 0; stream.size() < qsizetype(polls + 1) * kPollChars; ++n)
+        stream += QStringLiteral("LINE %1 abcdefghijklmnopqr\r\n").arg(n, 8, 10, QChar('0'));
+    std::vector<QString> reads;
+    for (int i = 0; i < polls; ++i)
+        reads.push_back(stream.mid(qsizetype(i) * kPollChars, kPollChars));
+    return reads;
+}
+
+// One poll with its paint, as in the window: the panel in the console's
+// "Courier New" at 11 pixels, full, showing the board's short lines (which
+// fit a row and are drawn without laying them out).
+void BM_PaintPoll(benchmark::State& state) {
+    DataPanel panel;
+    QFont courier(QStringLiteral("Courier New"));
+    courier.setStyleHint(QFont::Monospace);
+    courier.setPixelSize(11);
+    panel.setFont(courier);
+    panel.resize(369, 273);
+    panel.show();
+    EncoderStream stream;
+    // Enough polls to fill the panel, then 64 that come round again.
+    const std::vector<QString> reads = boardPollReads(DataPanel::kMaxLines * 34 / kPollChars + 64);
+    for (std::size_t i = 64; i < reads.size(); ++i)
+        panel.prepend(stream.take(reads[i]));
+    drain(panel);
+    QCoreApplication::processEvents();
+
+    std::size_t i = 0;
+    for (auto _ : state) {
+        panel.prepend(stream.take(reads[i]));
+        QCoreApplication::processEvents();
+        i = (i + 1) % 64;
+    }
+    state.counters["lines"] = panel.lineCount();
+}
+BENCHMARK(BM_PaintPoll)->Unit(benchmark::kMicrosecond);
+
 // A scan report replacing a panel that holds `range(0)` lines.
 void BM_Replace(benchmark::State& state) {
     const int held = int(state.range(0));

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFontInfo>
+#include <QGlyphRun>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -187,6 +188,7 @@ qreal DataPanel::layOut(const TextLine& line) const {
 
 void DataPanel::measureRows() {
     rowHeight_ = 0;
+    rowFont_ = QRawFont();
     if (!QFontInfo(layoutFont_).fixedPitch())
         return;
     QString ascii;
@@ -212,6 +214,39 @@ void DataPanel::measureRows() {
     rowHeight_ = row.height();
     rowAscent_ = row.ascent();
     charAdvance_ = advance;
+
+    // The glyphs the row's shaping chose, one a character, each where the
+    // advances put it: a plain line is drawn from them without shaping it
+    // again at every paint.
+    const QList<QGlyphRun> runs = row.glyphRuns();
+    if (runs.size() != 1)
+        return;
+    const QList<quint32> glyphs = runs.front().glyphIndexes();
+    const QList<QPointF> positions = runs.front().positions();
+    if (glyphs.size() != ascii.size() || positions.size() != ascii.size())
+        return;
+    for (qsizetype i = 0; i < glyphs.size(); ++i)
+        if (std::abs(positions[i].x() - qreal(i) * advance) > 1e-6)
+            return;
+    std::copy(glyphs.begin(), glyphs.end(), rowGlyphs_.begin());
+    rowFont_ = runs.front().rawFont();
+}
+
+void DataPanel::drawPlain(QPainter& painter, const QString& text, QPointF at) {
+    if (!rowFont_.isValid()) {
+        painter.drawText(at, text);
+        return;
+    }
+    const auto count = size_t(text.size());
+    paintGlyphs_.resize(count);
+    while (paintPositions_.size() < count)
+        paintPositions_.emplace_back(qreal(paintPositions_.size()) * charAdvance_, 0);
+    for (size_t i = 0; i < count; ++i)
+        paintGlyphs_[i] = rowGlyphs_[text[qsizetype(i)].unicode() - 0x20];
+    QGlyphRun run;
+    run.setRawFont(rowFont_);
+    run.setRawData(paintGlyphs_.data(), paintPositions_.data(), int(count));
+    painter.drawGlyphRun(at, run);
 }
 
 bool DataPanel::isPlain(const TextLine& line) const {
@@ -562,7 +597,7 @@ void DataPanel::paintEvent(QPaintEvent* event) {
             const bool inSelection = selected && i >= from.line && i <= to.line;
             if (isPlain(line) && !inSelection) {
                 // Where a laid-out row would put the same glyphs.
-                painter.drawText(QPointF(margin(), y + rowAscent_), line.text);
+                drawPlain(painter, line.text, QPointF(margin(), y + rowAscent_));
             } else {
                 QList<QTextLayout::FormatRange> selections;
                 if (inSelection) {

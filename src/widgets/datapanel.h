@@ -5,10 +5,14 @@
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
+#include <QPointF>
 #include <QPointer>
+#include <QRawFont>
 #include <QString>
 
+#include <array>
 #include <optional>
+#include <vector>
 
 class QMenu;
 class QTextOption;
@@ -156,6 +160,8 @@ private:
     bool isPlain(const TextLine& line) const;
     // Measures one row of the layout font for plain lines.
     void measureRows();
+    // Draws a plain line with its baseline's start at `at`.
+    void drawPlain(QPainter& painter, const QString& text, QPointF at);
     // Frees the layouts of lines far from the view.
     void trimLayouts();
     void forgetLayouts();
@@ -197,6 +203,14 @@ private:
     qreal rowHeight_ = 0;
     qreal rowAscent_ = 0;
     qreal charAdvance_ = 0;
+    // The glyph the row shows for each character from ' ' to '~', in the
+    // font it takes them from; empty when the row does not draw one glyph
+    // a character from a single font (plain lines are then drawn as text).
+    QRawFont rowFont_;
+    std::array<quint32, 0x7F - 0x20> rowGlyphs_{};
+    // A plain line's glyphs and where they go, filled at each paint.
+    std::vector<quint32> paintGlyphs_;
+    std::vector<QPointF> paintPositions_;
     // How many of the last lines fill the view, or -1 when not known.
     mutable int bottomPage_ = -1;
     // The scroll bar's range was not worked out after the oldest lines went
