@@ -189,6 +189,7 @@ qreal DataPanel::layOut(const TextLine& line) const {
 void DataPanel::measureRows() {
     rowHeight_ = 0;
     rowFont_ = QRawFont();
+    paintPositions_.clear();
     if (!QFontInfo(layoutFont_).fixedPitch())
         return;
     QString ascii;

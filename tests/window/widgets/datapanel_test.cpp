@@ -378,6 +378,36 @@ TEST_F(DataPanelTest, ResizedPanelWrapsItsLinesAfresh) {
     }
 }
 
+// The console's two sizes of its fixed-pitch font, and a proportional font:
+// after a change of font the panel shows what a panel painted afresh in the
+// new font shows, the lines painted before and those put in front after.
+TEST_F(DataPanelTest, ChangedFontShowsAsAPanelInThatFont) {
+    QFont small(QStringLiteral("Courier New"));
+    small.setStyleHint(QFont::Monospace);
+    small.setPixelSize(11);
+    QFont large = small;
+    large.setPixelSize(13);
+    panel.setFont(small);
+    showPanel();
+    panel.replace(lines(30, "LINE 0000 abcdefghijklmnopqr"));
+    QApplication::processEvents();
+    for (const QFont& font : {large, QApplication::font(), small}) {
+        SCOPED_TRACE(
+            QStringLiteral("%1 %2px").arg(font.family()).arg(font.pixelSize()).toStdString());
+        panel.setFont(font);
+        QApplication::processEvents();
+        panel.prepend(QStringLiteral("NEW 0001 abcdefghijklmnopqrstuvwxyz\n"));
+        QApplication::processEvents();
+        DataPanel fresh;
+        fresh.setFont(font);
+        fresh.resize(panel.size());
+        fresh.replace(panel.text());
+        fresh.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&fresh));
+        EXPECT_EQ(onScreen(*panel.viewport()), onScreen(*fresh.viewport()));
+    }
+}
+
 TEST_F(DataPanelTest, ScrollBarRepaintsOnlyWhenItLooksDifferent) {
     showPanel();
     QScrollBar* bar = panel.verticalScrollBar();
