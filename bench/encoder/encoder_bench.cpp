@@ -37,12 +37,16 @@ QString encoderText(int lines) {
 
 // What the polls read: the stream cut every 288 characters, so lines run
 // over from one poll into the next as they do on the line.
-std::vector<QString> pollReads(int polls) {
-    const QString stream = encoderText(polls * kPollChars / 57 + 2);
+std::vector<QString> cutIntoPolls(const QString& stream, int polls) {
     std::vector<QString> reads;
     for (int i = 0; i < polls; ++i)
         reads.push_back(stream.mid(qsizetype(i) * kPollChars, kPollChars));
     return reads;
+}
+
+// The polls' reads of encoder lines.
+std::vector<QString> pollReads(int polls) {
+    return cutIntoPolls(encoderText(polls * kPollChars / 57 + 2), polls);
 }
 
 // The panel as an encoder run leaves it: `lines` lines, newest on top.
@@ -167,10 +171,7 @@ std::vector<QString> boardPollReads(int polls) {
     QString stream;
     for (int n = 0; stream.size() < qsizetype(polls + 1) * kPollChars; ++n)
         stream += QStringLiteral("LINE %1 abcdefghijklmnopqr\r\n").arg(n, 8, 10, QChar('0'));
-    std::vector<QString> reads;
-    for (int i = 0; i < polls; ++i)
-        reads.push_back(stream.mid(qsizetype(i) * kPollChars, kPollChars));
-    return reads;
+    return cutIntoPolls(stream, polls);
 }
 
 // One poll with its paint, as in the window: the panel in the console's

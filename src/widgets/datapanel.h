@@ -204,7 +204,7 @@ private:
     qreal rowAscent_ = 0;
     qreal charAdvance_ = 0;
     // The glyph the row shows for each character from ' ' to '~', in the
-    // font it takes them from; empty when the row does not draw one glyph
+    // font it takes them from; no font when the row does not draw one glyph
     // a character from a single font (plain lines are then drawn as text).
     QRawFont rowFont_;
     std::array<quint32, 0x7F - 0x20> rowGlyphs_{};
