@@ -2,8 +2,9 @@
 
 #include "boardsim.h"
 
-#include <QFile>
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -29,6 +30,30 @@ int askRevision(const QString& device) {
     return answer;
 }
 
+// The line as a peer holds it. Once the simulator has closed its end, the
+// kernel reports a hang-up here; the device's path alone cannot show that,
+// as another program's new pseudo-terminal may take the same name at once.
+class HeldLine {
+public:
+    explicit HeldLine(const QString& device)
+        : fd_(::open(device.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK)) {}
+    ~HeldLine() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    HeldLine(const HeldLine&) = delete;
+    HeldLine& operator=(const HeldLine&) = delete;
+
+    bool isOpen() const { return fd_ >= 0; }
+    bool hungUp() const {
+        pollfd p{fd_, POLLIN, 0};
+        return ::poll(&p, 1, 0) == 1 && (p.revents & POLLHUP) != 0;
+    }
+
+private:
+    int fd_;
+};
+
 TEST(BoardSimHelper, StartsNamesTheDeviceAndStops) {
     QString device;
     {
@@ -36,10 +61,12 @@ TEST(BoardSimHelper, StartsNamesTheDeviceAndStops) {
         ASSERT_TRUE(sim.isRunning());
         device = sim.device();
         ASSERT_TRUE(device.startsWith(QStringLiteral("/dev/"))) << device.toStdString();
-        EXPECT_TRUE(QFile::exists(device));
+        HeldLine line(device);
+        ASSERT_TRUE(line.isOpen());
+        EXPECT_FALSE(line.hungUp());
         sim.stop();
         EXPECT_FALSE(sim.isRunning());
-        EXPECT_FALSE(QFile::exists(device)) << "its pseudo-terminal is gone";
+        EXPECT_TRUE(line.hungUp()) << "its pseudo-terminal is gone";
     }
     BoardSim second;
     ASSERT_TRUE(second.isRunning());
@@ -47,13 +74,14 @@ TEST(BoardSimHelper, StartsNamesTheDeviceAndStops) {
 }
 
 TEST(BoardSimHelper, DestructionEndsTheSimulator) {
-    QString device;
+    std::optional<HeldLine> line;
     {
         BoardSim sim;
-        device = sim.device();
-        ASSERT_FALSE(device.isEmpty());
+        ASSERT_FALSE(sim.device().isEmpty());
+        line.emplace(sim.device());
+        ASSERT_TRUE(line->isOpen());
     }
-    EXPECT_FALSE(QFile::exists(device));
+    EXPECT_TRUE(line->hungUp());
 }
 
 TEST(BoardSimHelper, AFailedStartNamesNoDevice) {
