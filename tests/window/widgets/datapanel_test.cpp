@@ -68,6 +68,14 @@ QString bottomLine(DataPanel& panel) {
 // The middle of line `index` (0 at the top) as the view shows it, at x.
 QPoint onLine(DataPanel& panel, int index, int x = 2);
 
+// The console's fixed-pitch font at a size in pixels.
+QFont consoleFont(int pixels = 11) {
+    QFont font(QStringLiteral("Courier New"));
+    font.setStyleHint(QFont::Monospace);
+    font.setPixelSize(pixels);
+    return font;
+}
+
 // Where a place in the text falls in the panel: a line and a character in
 // it. A place inside a line end counts as the start of the next line.
 DataPanel::Position positionOf(const QString& text, qsizetype index) {
@@ -310,9 +318,7 @@ TEST_F(DataPanelTest, ViewAtTheTopPaintsOnlyTheNewLinesAndLooksAsIfPaintedAfresh
 // punctuation and Latin-1 letters, pairs of letters that a proportional font
 // kerns, lines that wrap, in the console's monospace and in the default font.
 TEST_F(DataPanelTest, ShowsItsTextAsAPlainTextWidgetDoes) {
-    QFont console(QStringLiteral("Courier New"));
-    console.setStyleHint(QFont::Monospace);
-    console.setPixelSize(11);
+    const QFont console = consoleFont();
     const QString latin1 =
         QStringLiteral("caf\u00e9 \u00c5ngstr\u00f6m \u00b5m \u00bd fi ff ffi -> <= != ``\n"
                        "AVATAR To Wa Yo LT Av y. r,\n");
@@ -350,14 +356,10 @@ TEST_F(DataPanelTest, ShowsItsTextAsAPlainTextWidgetDoes) {
     }
 }
 
-// Once the text is a few pages long, lines put in front leave the scroll
-// bar's handle where it was, to the pixel: the bar is not repainted then.
 // A narrower panel wraps what no longer fits, a wider one unwraps it: the
 // panel then shows what a panel of that width painted afresh shows.
 TEST_F(DataPanelTest, ResizedPanelWrapsItsLinesAfresh) {
-    QFont console(QStringLiteral("Courier New"));
-    console.setStyleHint(QFont::Monospace);
-    console.setPixelSize(11);
+    const QFont console = consoleFont();
     panel.setFont(console);
     showPanel();
     const QString text = QString(50, QChar('x')) + " wide line\nnext\n" + lines(30, "old");
@@ -382,11 +384,8 @@ TEST_F(DataPanelTest, ResizedPanelWrapsItsLinesAfresh) {
 // after a change of font the panel shows what a panel painted afresh in the
 // new font shows, the lines painted before and those put in front after.
 TEST_F(DataPanelTest, ChangedFontShowsAsAPanelInThatFont) {
-    QFont small(QStringLiteral("Courier New"));
-    small.setStyleHint(QFont::Monospace);
-    small.setPixelSize(11);
-    QFont large = small;
-    large.setPixelSize(13);
+    const QFont small = consoleFont(11);
+    const QFont large = consoleFont(13);
     panel.setFont(small);
     showPanel();
     panel.replace(lines(30, "LINE 0000 abcdefghijklmnopqr"));
@@ -408,6 +407,8 @@ TEST_F(DataPanelTest, ChangedFontShowsAsAPanelInThatFont) {
     }
 }
 
+// Once the text is a few pages long, lines put in front leave the scroll
+// bar's handle where it was, to the pixel: the bar is not repainted then.
 TEST_F(DataPanelTest, ScrollBarRepaintsOnlyWhenItLooksDifferent) {
     showPanel();
     QScrollBar* bar = panel.verticalScrollBar();
