@@ -141,10 +141,12 @@ TEST(BoardOverPty, DeltasAddUpToTheCountsTravelled) {
     Connected c({"--no-pace", "--seed", "5", "--encoder-interval", "600000"});
     RawPeer& peer = c.peer;
     ASSERT_TRUE(peer.isOpen());
+    // Writes the configuration, then scans: the scan's deltas are what moved
+    // since the write.
     auto configure = [&](int value) {
         peer.write(text("0502") + bytes({0xCA, value}));
         peer.write(text("05024"));
-        ASSERT_EQ(peer.readExactly(15).size(), 15u); // also clears the deltas
+        return peer.readExactly(15);
     };
     auto encoderCounts = [&] {
         peer.write(text("0513"));
@@ -153,11 +155,14 @@ TEST(BoardOverPty, DeltasAddUpToTheCountsTravelled) {
         return std::pair(counted(line, 'X'), counted(line, 'Y'));
     };
 
-    configure(0x01);
+    ASSERT_EQ(configure(0x01).size(), 15u); // clears what moved before the sleep
     const auto before = encoderCounts();
-    configure(0x00);
-    long long x = 0;
-    long long y = 0;
+    // What moved between waking and the scan after it counts too: on a busy
+    // machine that can be a count or two.
+    const Bytes woken = configure(0x00);
+    ASSERT_EQ(woken.size(), 15u);
+    long long x = static_cast<std::int8_t>(woken[3]);
+    long long y = static_cast<std::int8_t>(woken[4]);
     for (int i = 0; i < 100; ++i) {
         peer.write(text("4"));
         const Bytes r = peer.readExactly(15);
@@ -167,9 +172,7 @@ TEST(BoardOverPty, DeltasAddUpToTheCountsTravelled) {
         y += static_cast<std::int8_t>(r[4]);
         std::this_thread::sleep_for(10ms);
     }
-    peer.write(text("0502") + bytes({0xCA, 0x01}));
-    peer.write(text("05024"));
-    const Bytes last = peer.readExactly(15);
+    const Bytes last = configure(0x01);
     ASSERT_EQ(last.size(), 15u);
     x += static_cast<std::int8_t>(last[3]);
     y += static_cast<std::int8_t>(last[4]);
