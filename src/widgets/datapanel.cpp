@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionSlider>
@@ -189,7 +190,6 @@ qreal DataPanel::layOut(const TextLine& line) const {
 void DataPanel::measureRows() {
     rowHeight_ = 0;
     rowFont_ = QRawFont();
-    paintPositions_.clear();
     if (!QFontInfo(layoutFont_).fixedPitch())
         return;
     QString ascii;
@@ -231,6 +231,8 @@ void DataPanel::measureRows() {
             return;
     std::copy(glyphs.begin(), glyphs.end(), rowGlyphs_.begin());
     rowFont_ = runs.front().rawFont();
+    for (size_t i = 0; i < rowGlyphs_.size(); ++i)
+        rowInked_[i] = !rowFont_.pathForGlyph(rowGlyphs_[i]).isEmpty();
 }
 
 void DataPanel::drawPlain(QPainter& painter, const QString& text, QPointF at) {
@@ -238,16 +240,26 @@ void DataPanel::drawPlain(QPainter& painter, const QString& text, QPointF at) {
         painter.drawText(at, text);
         return;
     }
-    const auto count = size_t(text.size());
-    paintGlyphs_.resize(count);
-    while (paintPositions_.size() < count)
-        paintPositions_.emplace_back(qreal(paintPositions_.size()) * charAdvance_, 0);
-    for (size_t i = 0; i < count; ++i)
-        paintGlyphs_[i] = rowGlyphs_[text[qsizetype(i)].unicode() - 0x20];
+    // Each glyph where the line's own run would put it: Qt adds a run's
+    // position to each glyph's, in this order.
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const size_t c = text[i].unicode() - 0x20u;
+        if (!rowInked_[c])
+            continue;
+        paintGlyphs_.push_back(rowGlyphs_[c]);
+        paintPositions_.emplace_back(at.x() + qreal(i) * charAdvance_, at.y());
+    }
+}
+
+void DataPanel::drawQueuedPlain(QPainter& painter) {
+    if (paintGlyphs_.empty())
+        return;
     QGlyphRun run;
     run.setRawFont(rowFont_);
-    run.setRawData(paintGlyphs_.data(), paintPositions_.data(), int(count));
-    painter.drawGlyphRun(at, run);
+    run.setRawData(paintGlyphs_.data(), paintPositions_.data(), int(paintGlyphs_.size()));
+    painter.drawGlyphRun(QPointF(0, 0), run);
+    paintGlyphs_.clear();
+    paintPositions_.clear();
 }
 
 bool DataPanel::isPlain(const TextLine& line) const {
@@ -614,12 +626,15 @@ void DataPanel::paintEvent(QPaintEvent* event) {
                         selections.append({int(line.text.size()), 1, full});
                     }
                 }
+                // Lines are painted top to bottom, as a text widget does.
+                drawQueuedPlain(painter);
                 layOut(line);
                 line.layout->draw(&painter, QPointF(0, y), selections, area);
             }
         }
         y += height;
     }
+    drawQueuedPlain(painter);
     trimLayouts();
 }
 

@@ -160,8 +160,12 @@ private:
     bool isPlain(const TextLine& line) const;
     // Measures one row of the layout font for plain lines.
     void measureRows();
-    // Draws a plain line with its baseline's start at `at`.
+    // Draws a plain line with its baseline's start at `at`: at once when
+    // the row has no glyphs of its own, otherwise with the next
+    // drawQueuedPlain().
     void drawPlain(QPainter& painter, const QString& text, QPointF at);
+    // Draws the plain lines queued since the last call, in one glyph run.
+    void drawQueuedPlain(QPainter& painter);
     // Frees the layouts of lines far from the view.
     void trimLayouts();
     void forgetLayouts();
@@ -208,7 +212,10 @@ private:
     // a character from a single font (plain lines are then drawn as text).
     QRawFont rowFont_;
     std::array<quint32, 0x7F - 0x20> rowGlyphs_{};
-    // A plain line's glyphs and where they go, filled at each paint.
+    // Whether the glyph has an outline: one without (the space) puts no
+    // pixel anywhere, and is left out of what is drawn.
+    std::array<bool, 0x7F - 0x20> rowInked_{};
+    // The glyphs of the plain lines queued at a paint, and where they go.
     std::vector<quint32> paintGlyphs_;
     std::vector<QPointF> paintPositions_;
     // How many of the last lines fill the view, or -1 when not known.

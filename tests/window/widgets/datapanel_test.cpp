@@ -313,10 +313,13 @@ TEST_F(DataPanelTest, ViewAtTheTopPaintsOnlyTheNewLinesAndLooksAsIfPaintedAfresh
 }
 
 // The panel lays its lines out its own way (no shaping in a fixed-pitch
-// font, only the new lines painted), but shows each line exactly as a plain
-// text widget with the same font does: the board's Latin text, digits,
-// punctuation and Latin-1 letters, pairs of letters that a proportional font
-// kerns, lines that wrap, in the console's monospace and in the default font.
+// font, only the new lines painted, the plain lines of a paint drawn
+// together), but shows each line exactly as a plain text widget with the
+// same font does: the board's Latin text, digits, punctuation and Latin-1
+// letters, pairs of letters that a proportional font kerns, lines that wrap,
+// in the console's monospace and in the default font. Both as the lines came
+// in and as a new text shows them, where lines that are laid out stand
+// between plain ones.
 TEST_F(DataPanelTest, ShowsItsTextAsAPlainTextWidgetDoes) {
     const QFont console = consoleFont();
     const QString latin1 =
@@ -351,6 +354,13 @@ TEST_F(DataPanelTest, ShowsItsTextAsAPlainTextWidgetDoes) {
         plain.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&plain));
 
+        ASSERT_EQ(shown.text(), plain.toPlainText());
+        EXPECT_EQ(onScreen(*shown.viewport()), onScreen(*plain.viewport()));
+
+        const QString mixed = lines(6, "x,y = (12, -34); ok") + QString(150, QChar('w')) + "\n" +
+                              latin1 + lines(20, "LINE 0000 abcdefghijklmnopqr");
+        shown.replace(mixed);
+        plain.setPlainText(mixed);
         ASSERT_EQ(shown.text(), plain.toPlainText());
         EXPECT_EQ(onScreen(*shown.viewport()), onScreen(*plain.viewport()));
     }
