@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QFontInfo>
 #include <QGlyphRun>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -233,6 +234,28 @@ void DataPanel::measureRows() {
     rowFont_ = runs.front().rawFont();
     for (size_t i = 0; i < rowGlyphs_.size(); ++i)
         rowInked_[i] = !rowFont_.pathForGlyph(rowGlyphs_[i]).isEmpty();
+
+    // The whole row drawn as the panel draws it, a row's height below the
+    // top of an image three rows high: nothing may show outside the pixel
+    // rows that are the row's alone.
+    const int top = int(std::ceil(rowHeight_));
+    const int bottom = top + int(std::floor(rowHeight_));
+    QImage ink(int(std::ceil(margin() + qreal(ascii.size() + 1) * advance)), 3 * top,
+               QImage::Format_ARGB32_Premultiplied);
+    ink.fill(Qt::transparent);
+    {
+        QPainter painter(&ink);
+        drawPlain(painter, ascii, QPointF(margin(), top + rowAscent_));
+        drawQueuedPlain(painter);
+    }
+    rowInkInside_ = true;
+    for (int y = 0; y < ink.height() && rowInkInside_; ++y) {
+        if (y >= top && y < bottom)
+            continue;
+        const auto* pixels = reinterpret_cast<const QRgb*>(ink.constScanLine(y));
+        rowInkInside_ = std::all_of(pixels, pixels + ink.width(),
+                                    [](QRgb pixel) { return qAlpha(pixel) == 0; });
+    }
 }
 
 void DataPanel::drawPlain(QPainter& painter, const QString& text, QPointF at) {
@@ -260,6 +283,14 @@ void DataPanel::drawQueuedPlain(QPainter& painter) {
     painter.drawGlyphRun(QPointF(0, 0), run);
     paintGlyphs_.clear();
     paintPositions_.clear();
+}
+
+bool DataPanel::staysInItsRows(const TextLine& line) const {
+    return isPlain(line) && rowInkInside_;
+}
+
+int DataPanel::reachOutside() const {
+    return int(std::ceil(QFontMetricsF(layoutFont_).lineSpacing()));
 }
 
 bool DataPanel::isPlain(const TextLine& line) const {
@@ -426,10 +457,23 @@ void DataPanel::prepend(const QString& block) {
     for (int i = 0; i < added && height < below.height(); ++i)
         height += heightOf(lines_[size_t(i)]);
     const int shift = int(std::lround(height));
-    if (shift >= below.height() || std::abs(height - shift) > 1e-6)
+    if (shift >= below.height() || std::abs(height - shift) > 1e-6) {
         viewport()->update();
-    else
-        viewport()->scroll(0, shift, below);
+        return;
+    }
+    viewport()->scroll(0, shift, below);
+    // A line that may draw outside its rows reaches the margin above the
+    // text or a neighbour's rows, which moving the view does not bring
+    // along: the margin is painted again with the new lines, and as far
+    // down as the last of them may reach.
+    const int firstOld = std::min(added, lineCount() - 1);
+    bool inside = true;
+    for (int i = 0; i <= firstOld && inside; ++i)
+        inside = staysInItsRows(lines_[size_t(i)]);
+    if (inside)
+        return;
+    const int reach = staysInItsRows(lines_[size_t(added - 1)]) ? 0 : reachOutside();
+    viewport()->update(0, 0, viewport()->width(), below.top() + shift + reach);
 }
 
 int DataPanel::maxTop() const {
@@ -606,7 +650,9 @@ void DataPanel::paintEvent(QPaintEvent* event) {
     for (int i = top_; i < lineCount() && y <= bottom; ++i) {
         const TextLine& line = lines_[size_t(i)];
         const qreal height = heightOf(line);
-        if (y + height >= area.top() && y <= area.bottom()) {
+        // A line drawn outside its rows may reach the area from next door.
+        const int reach = staysInItsRows(line) ? 0 : reachOutside();
+        if (y + height + reach >= area.top() && y - reach <= area.bottom()) {
             const bool inSelection = selected && i >= from.line && i <= to.line;
             if (isPlain(line) && !inSelection) {
                 // Where a laid-out row would put the same glyphs.

@@ -32,8 +32,10 @@ namespace veltrane {
 // shows, each as a plain text widget lays out a paragraph, so it looks the
 // same to the pixel. The work after a change is what the eye can tell: with
 // the view at the top, the lines already shown are moved down on the screen
-// and only the new ones are laid out and painted; the scroll bar is
-// repainted only when its handle or arrows look different. A panel that
+// and only the new ones are laid out and painted (with the margin above and
+// the line below them where a line may draw outside its rows, as an accent
+// above a capital does); the scroll bar is repainted only when its handle or
+// arrows look different. A panel that
 // cannot be seen (hidden, its window not exposed, or covered by the widget
 // given to setCoveredBy()) keeps its text exact but paints nothing until it
 // can be seen again.
@@ -158,6 +160,13 @@ private:
     // Whether `line` is plain: printable ASCII only, in one row of a
     // fixed-pitch font whose rows the panel has measured.
     bool isPlain(const TextLine& line) const;
+    // Whether no pixel of `line` falls outside its own rows. Plain lines in
+    // a font whose ASCII stays in its row do not reach out; any other line
+    // may (an accent on a capital stands above the row), by at most
+    // reachOutside() pixels.
+    bool staysInItsRows(const TextLine& line) const;
+    // How far a line's pixels may reach past its rows: a row of the font.
+    int reachOutside() const;
     // Measures one row of the layout font for plain lines.
     void measureRows();
     // Draws a plain line with its baseline's start at `at`: at once when
@@ -215,6 +224,8 @@ private:
     // Whether the glyph has an outline: one without (the space) puts no
     // pixel anywhere, and is left out of what is drawn.
     std::array<bool, 0x7F - 0x20> rowInked_{};
+    // Every glyph of the row draws inside the row's height.
+    bool rowInkInside_ = false;
     // The glyphs of the plain lines queued at a paint, and where they go.
     std::vector<quint32> paintGlyphs_;
     std::vector<QPointF> paintPositions_;

@@ -18,6 +18,7 @@
 #include <QSignalSpy>
 #include <QStringList>
 #include <QTest>
+#include <QTextLayout>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -271,12 +272,15 @@ TEST_F(DataPanelTest, ViewAtTheTopShowsTheNewestLine) {
 
 // With the view at the top, what was shown moves down on the screen and only
 // the new lines are painted; the screen then shows what a panel painted
-// afresh with the same text shows.
+// afresh with the same text shows. In a proportional font a line may draw
+// outside its rows (an accent on a capital stands above the row), so the
+// line below the new ones and the margin above the text are painted too.
 TEST_F(DataPanelTest, ViewAtTheTopPaintsOnlyTheNewLinesAndLooksAsIfPaintedAfresh) {
     showPanel();
     panel.replace(lines(300, "old", "\r\n"));
     QApplication::processEvents();
     const int lineHeight = panel.fontMetrics().lineSpacing();
+    const int textMargin = 4; // a plain text widget's, above the text
 
     struct Poll {
         const char* name;
@@ -288,6 +292,8 @@ TEST_F(DataPanelTest, ViewAtTheTopPaintsOnlyTheNewLinesAndLooksAsIfPaintedAfresh
         {"CR LF and a lone CR", QString("crlf\r\nlone\rcr\n"), 3},
         {"an empty line", QString("\n"), 1},
         {"a line that wraps", QString(150, QChar('w')) + '\n', -1},
+        {"accented capitals", QStringLiteral("\u00c9T\u00c9 \u00c0 \u00d3\u00d4\n"), 1},
+        {"a line above them", lines(1, "new"), 1},
     };
     for (const Poll& poll : polls) {
         SCOPED_TRACE(poll.name);
@@ -296,11 +302,60 @@ TEST_F(DataPanelTest, ViewAtTheTopPaintsOnlyTheNewLinesAndLooksAsIfPaintedAfresh
         QApplication::processEvents();
         EXPECT_EQ(panel.verticalScrollBar()->value(), 0);
         if (poll.newLines > 0)
-            EXPECT_LE(spy.painted.boundingRect().height(), (poll.newLines + 1) * lineHeight)
+            EXPECT_LE(spy.painted.boundingRect().height(),
+                      textMargin + (poll.newLines + 1) * lineHeight)
                 << "painted " << spy.painted.boundingRect().height() << " px of "
                 << panel.viewport()->height();
         else
             EXPECT_LT(spy.painted.boundingRect().height(), panel.viewport()->height() / 2);
+
+        DataPanel fresh;
+        fresh.setFont(panel.font());
+        fresh.resize(panel.size());
+        fresh.replace(panel.text());
+        fresh.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&fresh));
+        EXPECT_EQ(onScreen(*panel.viewport()), onScreen(*fresh.viewport()));
+    }
+}
+
+// In the console's font the board's lines draw inside their rows: a poll at
+// the top paints the new lines' rows and nothing else, also next to lines
+// that reach out of theirs.
+TEST_F(DataPanelTest, BoardLinesInTheConsoleFontPaintOnlyTheirOwnRows) {
+    panel.setFont(consoleFont());
+    showPanel();
+    panel.replace(lines(300, "ENC 000000 X=+000000 Y=+000000", "\r\n"));
+    QApplication::processEvents();
+    // A row's height, as a plain text widget lays it out.
+    QTextLayout row(QStringLiteral("ENC"), panel.font());
+    row.beginLayout();
+    row.createLine().setLineWidth(panel.width());
+    row.endLayout();
+    const int lineHeight = int(row.lineAt(0).height());
+    struct Poll {
+        const char* name;
+        QString block;
+        int paintedRows; // -1: more than the new lines
+    };
+    const std::vector<Poll> polls = {
+        {"five board lines", lines(5, "ENC 000123 X=+000042 Y=-000017", "\r\n"), 5},
+        {"every printable character, on two lines",
+         everyCharacter().mid(0x20, 48) + "\r\n" + everyCharacter().mid(0x50, 47) + "\r\n", 2},
+        {"accented capitals", QStringLiteral("\u00c9T\u00c9 \u00c0\r\n"), -1},
+        {"a board line above them", lines(1, "ENC 000124 X=+000043 Y=-000018", "\r\n"), -1},
+        {"a board line above that", lines(1, "ENC 000125 X=+000044 Y=-000019", "\r\n"), 1},
+    };
+    for (const Poll& poll : polls) {
+        SCOPED_TRACE(poll.name);
+        PaintSpy spy(panel.viewport());
+        panel.prepend(poll.block);
+        QApplication::processEvents();
+        const int painted = spy.painted.boundingRect().height();
+        if (poll.paintedRows >= 0)
+            EXPECT_EQ(painted, poll.paintedRows * lineHeight);
+        else
+            EXPECT_GT(painted, lineHeight);
 
         DataPanel fresh;
         fresh.setFont(panel.font());
