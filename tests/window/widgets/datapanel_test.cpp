@@ -98,6 +98,21 @@ QImage onScreen(QWidget& widget) {
         .convertToFormat(QImage::Format_RGB32);
 }
 
+// What a panel in the same font and of the same size shows when it is given
+// `panel`'s text and painted afresh.
+QImage paintedAfresh(const DataPanel& panel) {
+    DataPanel fresh;
+    fresh.setFont(panel.font());
+    fresh.resize(panel.size());
+    fresh.replace(panel.text());
+    fresh.show();
+    if (!QTest::qWaitForWindowExposed(&fresh)) {
+        ADD_FAILURE() << "the fresh panel was never shown";
+        return {};
+    }
+    return onScreen(*fresh.viewport());
+}
+
 // Collects the regions a widget paints.
 class PaintSpy : public QObject {
 public:
@@ -309,13 +324,7 @@ TEST_F(DataPanelTest, ViewAtTheTopPaintsOnlyTheNewLinesAndLooksAsIfPaintedAfresh
         else
             EXPECT_LT(spy.painted.boundingRect().height(), panel.viewport()->height() / 2);
 
-        DataPanel fresh;
-        fresh.setFont(panel.font());
-        fresh.resize(panel.size());
-        fresh.replace(panel.text());
-        fresh.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&fresh));
-        EXPECT_EQ(onScreen(*panel.viewport()), onScreen(*fresh.viewport()));
+        EXPECT_EQ(onScreen(*panel.viewport()), paintedAfresh(panel));
     }
 }
 
@@ -357,13 +366,7 @@ TEST_F(DataPanelTest, BoardLinesInTheConsoleFontPaintOnlyTheirOwnRows) {
         else
             EXPECT_GT(painted, lineHeight);
 
-        DataPanel fresh;
-        fresh.setFont(panel.font());
-        fresh.resize(panel.size());
-        fresh.replace(panel.text());
-        fresh.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&fresh));
-        EXPECT_EQ(onScreen(*panel.viewport()), onScreen(*fresh.viewport()));
+        EXPECT_EQ(onScreen(*panel.viewport()), paintedAfresh(panel));
     }
 }
 
@@ -462,13 +465,7 @@ TEST_F(DataPanelTest, ChangedFontShowsAsAPanelInThatFont) {
         QApplication::processEvents();
         panel.prepend(QStringLiteral("NEW 0001 abcdefghijklmnopqrstuvwxyz\n"));
         QApplication::processEvents();
-        DataPanel fresh;
-        fresh.setFont(font);
-        fresh.resize(panel.size());
-        fresh.replace(panel.text());
-        fresh.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&fresh));
-        EXPECT_EQ(onScreen(*panel.viewport()), onScreen(*fresh.viewport()));
+        EXPECT_EQ(onScreen(*panel.viewport()), paintedAfresh(panel));
     }
 }
 
