@@ -191,6 +191,8 @@ qreal DataPanel::layOut(const TextLine& line) const {
 void DataPanel::measureRows() {
     rowHeight_ = 0;
     rowFont_ = QRawFont();
+    rowInkInside_ = false;
+    reachOutside_ = int(std::ceil(QFontMetricsF(layoutFont_).lineSpacing()));
     if (!QFontInfo(layoutFont_).fixedPitch())
         return;
     QString ascii;
@@ -287,10 +289,6 @@ void DataPanel::drawQueuedPlain(QPainter& painter) {
 
 bool DataPanel::staysInItsRows(const TextLine& line) const {
     return isPlain(line) && rowInkInside_;
-}
-
-int DataPanel::reachOutside() const {
-    return int(std::ceil(QFontMetricsF(layoutFont_).lineSpacing()));
 }
 
 bool DataPanel::isPlain(const TextLine& line) const {
@@ -472,7 +470,7 @@ void DataPanel::prepend(const QString& block) {
         inside = staysInItsRows(lines_[size_t(i)]);
     if (inside)
         return;
-    const int reach = staysInItsRows(lines_[size_t(added - 1)]) ? 0 : reachOutside();
+    const int reach = staysInItsRows(lines_[size_t(added - 1)]) ? 0 : reachOutside_;
     viewport()->update(0, 0, viewport()->width(), below.top() + shift + reach);
 }
 
@@ -651,7 +649,7 @@ void DataPanel::paintEvent(QPaintEvent* event) {
         const TextLine& line = lines_[size_t(i)];
         const qreal height = heightOf(line);
         // A line drawn outside its rows may reach the area from next door.
-        const int reach = staysInItsRows(line) ? 0 : reachOutside();
+        const int reach = staysInItsRows(line) ? 0 : reachOutside_;
         if (y + height + reach >= area.top() && y - reach <= area.bottom()) {
             const bool inSelection = selected && i >= from.line && i <= to.line;
             if (isPlain(line) && !inSelection) {

@@ -35,10 +35,9 @@ namespace veltrane {
 // and only the new ones are laid out and painted (with the margin above and
 // the line below them where a line may draw outside its rows, as an accent
 // above a capital does); the scroll bar is repainted only when its handle or
-// arrows look different. A panel that
-// cannot be seen (hidden, its window not exposed, or covered by the widget
-// given to setCoveredBy()) keeps its text exact but paints nothing until it
-// can be seen again.
+// arrows look different. A panel that cannot be seen (hidden, its window not
+// exposed, or covered by the widget given to setCoveredBy()) keeps its text
+// exact but paints nothing until it can be seen again.
 //
 // The board's text is plain Latin: in a fixed-pitch font, as the console
 // gives it, the panel skips the shaping that scripts such as Arabic need
@@ -163,10 +162,8 @@ private:
     // Whether no pixel of `line` falls outside its own rows. Plain lines in
     // a font whose ASCII stays in its row do not reach out; any other line
     // may (an accent on a capital stands above the row), by at most
-    // reachOutside() pixels.
+    // reachOutside_.
     bool staysInItsRows(const TextLine& line) const;
-    // How far a line's pixels may reach past its rows: a row of the font.
-    int reachOutside() const;
     // Measures one row of the layout font for plain lines.
     void measureRows();
     // Draws a plain line with its baseline's start at `at`: at once when
@@ -226,6 +223,9 @@ private:
     std::array<bool, 0x7F - 0x20> rowInked_{};
     // Every glyph of the row draws inside the row's height.
     bool rowInkInside_ = false;
+    // How far a line's pixels may reach past its rows, in pixels: a row of
+    // the layout font.
+    int reachOutside_ = 0;
     // The glyphs of the plain lines queued at a paint, and where they go.
     std::vector<quint32> paintGlyphs_;
     std::vector<QPointF> paintPositions_;
