@@ -236,28 +236,31 @@ void DataPanel::measureRows() {
     rowFont_ = runs.front().rawFont();
     for (size_t i = 0; i < rowGlyphs_.size(); ++i)
         rowInked_[i] = !rowFont_.pathForGlyph(rowGlyphs_[i]).isEmpty();
+    rowInkInside_ = drawsInsideItsRow(ascii);
+}
 
-    // The whole row drawn as the panel draws it, a row's height below the
-    // top of an image three rows high: nothing may show outside the pixel
-    // rows that are the row's alone.
+bool DataPanel::drawsInsideItsRow(const QString& text) {
+    // The text drawn as the panel draws a plain line, a row's height below
+    // the top of an image three rows high: nothing may show outside the
+    // pixel rows that are the row's alone.
     const int top = int(std::ceil(rowHeight_));
     const int bottom = top + int(std::floor(rowHeight_));
-    QImage ink(int(std::ceil(margin() + qreal(ascii.size() + 1) * advance)), 3 * top,
+    QImage ink(int(std::ceil(margin() + qreal(text.size() + 1) * charAdvance_)), 3 * top,
                QImage::Format_ARGB32_Premultiplied);
     ink.fill(Qt::transparent);
     {
         QPainter painter(&ink);
-        drawPlain(painter, ascii, QPointF(margin(), top + rowAscent_));
+        drawPlain(painter, text, QPointF(margin(), top + rowAscent_));
         drawQueuedPlain(painter);
     }
-    rowInkInside_ = true;
-    for (int y = 0; y < ink.height() && rowInkInside_; ++y) {
+    for (int y = 0; y < ink.height(); ++y) {
         if (y >= top && y < bottom)
             continue;
         const auto* pixels = reinterpret_cast<const QRgb*>(ink.constScanLine(y));
-        rowInkInside_ = std::all_of(pixels, pixels + ink.width(),
-                                    [](QRgb pixel) { return qAlpha(pixel) == 0; });
+        if (std::any_of(pixels, pixels + ink.width(), [](QRgb pixel) { return qAlpha(pixel); }))
+            return false;
     }
+    return true;
 }
 
 void DataPanel::drawPlain(QPainter& painter, const QString& text, QPointF at) {

@@ -166,6 +166,9 @@ private:
     bool staysInItsRows(const TextLine& line) const;
     // Measures one row of the layout font for plain lines.
     void measureRows();
+    // Whether `text`, printable ASCII in the measured row, draws only inside
+    // its row's pixels.
+    bool drawsInsideItsRow(const QString& text);
     // Draws a plain line with its baseline's start at `at`: at once when
     // the row has no glyphs of its own, otherwise with the next
     // drawQueuedPlain().
