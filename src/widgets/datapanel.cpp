@@ -135,6 +135,7 @@ DataPanel::DataPanel(QWidget* parent) : QAbstractScrollArea(parent) {
     verticalScrollBar()->setSingleStep(1);
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setCursor(Qt::IBeamCursor);
+    settleBackground();
     layoutFont_ = layoutFont();
     measureRows();
 }
@@ -458,7 +459,10 @@ void DataPanel::prepend(const QString& block) {
     for (int i = 0; i < added && height < below.height(); ++i)
         height += heightOf(lines_[size_t(i)]);
     const int shift = int(std::lround(height));
-    if (shift >= below.height() || std::abs(height - shift) > 1e-6) {
+    // Moving the view moves its background too: only the panel's own, of one
+    // colour, looks the same moved (a texture would not line up).
+    const bool plainBackground = viewport()->testAttribute(Qt::WA_OpaquePaintEvent);
+    if (shift >= below.height() || std::abs(height - shift) > 1e-6 || !plainBackground) {
         viewport()->update();
         return;
     }
@@ -578,7 +582,22 @@ bool DataPanel::eventFilter(QObject* watched, QEvent* event) {
     return QAbstractScrollArea::eventFilter(watched, event);
 }
 
+void DataPanel::settleBackground() {
+    // Qt fills the viewport's background with a painter of its own before
+    // each paint. Where that fill is one opaque colour the panel fills it
+    // with the painter it draws the text with: one painter a paint, not two.
+    // Any other background (translucent, a texture, a style sheet's) Qt
+    // still paints.
+    QWidget* view = viewport();
+    const QBrush& brush = view->palette().brush(view->backgroundRole());
+    view->setAttribute(Qt::WA_OpaquePaintEvent,
+                       view->autoFillBackground() && brush.style() == Qt::SolidPattern &&
+                           brush.isOpaque() && !view->testAttribute(Qt::WA_StyledBackground));
+}
+
 bool DataPanel::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+        settleBackground();
     // A window shown again after being minimised comes back through a paint.
     // (Under a cover that does not paint every pixel of its own, Qt paints
     // the panel too, where nobody sees it; that is no reason to catch up.)
@@ -631,6 +650,11 @@ qreal DataPanel::lineY(int index) const {
 
 void DataPanel::paintEvent(QPaintEvent* event) {
     QPainter painter(viewport());
+    if (viewport()->testAttribute(Qt::WA_OpaquePaintEvent)) {
+        const QBrush& background = viewport()->palette().brush(viewport()->backgroundRole());
+        for (const QRect& rect : event->region())
+            painter.fillRect(rect, background);
+    }
     QRect area = event->rect();
     // Keeps the right margin clean, as a plain text widget does.
     area.setRight(std::min(area.right(), int(viewport()->width() - margin() + 1)));

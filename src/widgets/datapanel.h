@@ -175,6 +175,9 @@ private:
     void drawPlain(QPainter& painter, const QString& text, QPointF at);
     // Draws the plain lines queued since the last call, in one glyph run.
     void drawQueuedPlain(QPainter& painter);
+    // Has the panel fill its background itself where Qt would fill it with
+    // one opaque colour.
+    void settleBackground();
     // Frees the layouts of lines far from the view.
     void trimLayouts();
     void forgetLayouts();

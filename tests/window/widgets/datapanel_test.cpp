@@ -23,6 +23,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
+#include <ranges>
 #include <vector>
 
 namespace veltrane {
@@ -419,6 +421,65 @@ TEST_F(DataPanelTest, ShowsItsTextAsAPlainTextWidgetDoes) {
                               latin1 + lines(20, "LINE 0000 abcdefghijklmnopqr");
         shown.replace(mixed);
         plain.setPlainText(mixed);
+        ASSERT_EQ(shown.text(), plain.toPlainText());
+        EXPECT_EQ(onScreen(*shown.viewport()), onScreen(*plain.viewport()));
+    }
+}
+
+// The panel's background is whatever a plain text widget with the same
+// palette shows, whether the panel fills it itself (one opaque colour) or Qt
+// does (a translucent colour over the window behind, a texture).
+TEST_F(DataPanelTest, BackgroundLooksAsAPlainTextWidgetsDoes) {
+    QImage tile(8, 8, QImage::Format_RGB32);
+    tile.fill(QColor(40, 90, 160));
+    for (int i = 0; i < 8; ++i)
+        tile.setPixelColor(i, i, QColor(250, 220, 60));
+    const struct {
+        const char* name;
+        std::optional<QBrush> base;
+    } cases[] = {
+        {"the style's own", std::nullopt},
+        {"an opaque colour", QBrush(QColor(30, 30, 60))},
+        {"a translucent colour", QBrush(QColor(0, 200, 0, 90))},
+        {"a texture", QBrush(tile)},
+    };
+    const QString text = lines(30, "LINE 0000 abcdefghijklmnopqr");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each in a window of a colour of its own, which shows through a
+        // translucent background.
+        const auto window = [&c](QWidget& holder, QWidget& inside) {
+            QPalette palette = holder.palette();
+            palette.setColor(QPalette::Window, QColor(200, 40, 40));
+            holder.setPalette(palette);
+            holder.setAutoFillBackground(true);
+            holder.resize(389, 293);
+            inside.setGeometry(10, 10, 369, 273);
+            if (c.base) {
+                QPalette own = inside.palette();
+                own.setBrush(QPalette::Base, *c.base);
+                inside.setPalette(own);
+            }
+            inside.setFont(consoleFont());
+            holder.show();
+            return QTest::qWaitForWindowExposed(&holder);
+        };
+        QWidget shownHolder;
+        DataPanel shown(&shownHolder);
+        ASSERT_TRUE(window(shownHolder, shown));
+        for (const QString& line : text.split('\n', Qt::SkipEmptyParts) | std::views::reverse) {
+            shown.prepend(line + '\n');
+            QApplication::processEvents();
+        }
+
+        QWidget plainHolder;
+        QPlainTextEdit plain(&plainHolder);
+        plain.setReadOnly(true);
+        plain.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        plain.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        plain.setPlainText(text);
+        ASSERT_TRUE(window(plainHolder, plain));
+
         ASSERT_EQ(shown.text(), plain.toPlainText());
         EXPECT_EQ(onScreen(*shown.viewport()), onScreen(*plain.viewport()));
     }
