@@ -589,10 +589,14 @@ void DataPanel::settleBackground() {
     // Any other background (translucent, a texture, a style sheet's) Qt
     // still paints.
     QWidget* view = viewport();
-    const QBrush& brush = view->palette().brush(view->backgroundRole());
+    const QBrush& brush = background();
     view->setAttribute(Qt::WA_OpaquePaintEvent,
                        view->autoFillBackground() && brush.style() == Qt::SolidPattern &&
                            brush.isOpaque() && !view->testAttribute(Qt::WA_StyledBackground));
+}
+
+const QBrush& DataPanel::background() const {
+    return viewport()->palette().brush(viewport()->backgroundRole());
 }
 
 bool DataPanel::viewportEvent(QEvent* event) {
@@ -650,11 +654,9 @@ qreal DataPanel::lineY(int index) const {
 
 void DataPanel::paintEvent(QPaintEvent* event) {
     QPainter painter(viewport());
-    if (viewport()->testAttribute(Qt::WA_OpaquePaintEvent)) {
-        const QBrush& background = viewport()->palette().brush(viewport()->backgroundRole());
+    if (viewport()->testAttribute(Qt::WA_OpaquePaintEvent))
         for (const QRect& rect : event->region())
-            painter.fillRect(rect, background);
-    }
+            painter.fillRect(rect, background());
     QRect area = event->rect();
     // Keeps the right margin clean, as a plain text widget does.
     area.setRight(std::min(area.right(), int(viewport()->width() - margin() + 1)));

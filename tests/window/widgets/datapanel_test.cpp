@@ -448,7 +448,7 @@ TEST_F(DataPanelTest, BackgroundLooksAsAPlainTextWidgetsDoes) {
         SCOPED_TRACE(c.name);
         // Each in a window of a colour of its own, which shows through a
         // translucent background.
-        const auto window = [&c](QWidget& holder, QWidget& inside) {
+        const auto putInWindow = [&c](QWidget& holder, QWidget& inside) {
             QPalette palette = holder.palette();
             palette.setColor(QPalette::Window, QColor(200, 40, 40));
             holder.setPalette(palette);
@@ -466,7 +466,7 @@ TEST_F(DataPanelTest, BackgroundLooksAsAPlainTextWidgetsDoes) {
         };
         QWidget shownHolder;
         DataPanel shown(&shownHolder);
-        ASSERT_TRUE(window(shownHolder, shown));
+        ASSERT_TRUE(putInWindow(shownHolder, shown));
         for (const QString& line : text.split('\n', Qt::SkipEmptyParts) | std::views::reverse) {
             shown.prepend(line + '\n');
             QApplication::processEvents();
@@ -478,7 +478,7 @@ TEST_F(DataPanelTest, BackgroundLooksAsAPlainTextWidgetsDoes) {
         plain.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         plain.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         plain.setPlainText(text);
-        ASSERT_TRUE(window(plainHolder, plain));
+        ASSERT_TRUE(putInWindow(plainHolder, plain));
 
         ASSERT_EQ(shown.text(), plain.toPlainText());
         EXPECT_EQ(onScreen(*shown.viewport()), onScreen(*plain.viewport()));
