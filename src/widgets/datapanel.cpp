@@ -461,8 +461,7 @@ void DataPanel::prepend(const QString& block) {
     const int shift = int(std::lround(height));
     // Moving the view moves its background too: only the panel's own, of one
     // colour, looks the same moved (a texture would not line up).
-    const bool plainBackground = viewport()->testAttribute(Qt::WA_OpaquePaintEvent);
-    if (shift >= below.height() || std::abs(height - shift) > 1e-6 || !plainBackground) {
+    if (shift >= below.height() || std::abs(height - shift) > 1e-6 || !fillsItsBackground()) {
         viewport()->update();
         return;
     }
@@ -595,6 +594,10 @@ void DataPanel::settleBackground() {
                            brush.isOpaque() && !view->testAttribute(Qt::WA_StyledBackground));
 }
 
+bool DataPanel::fillsItsBackground() const {
+    return viewport()->testAttribute(Qt::WA_OpaquePaintEvent);
+}
+
 const QBrush& DataPanel::background() const {
     return viewport()->palette().brush(viewport()->backgroundRole());
 }
@@ -654,7 +657,7 @@ qreal DataPanel::lineY(int index) const {
 
 void DataPanel::paintEvent(QPaintEvent* event) {
     QPainter painter(viewport());
-    if (viewport()->testAttribute(Qt::WA_OpaquePaintEvent))
+    if (fillsItsBackground())
         for (const QRect& rect : event->region())
             painter.fillRect(rect, background());
     QRect area = event->rect();

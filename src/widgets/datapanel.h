@@ -178,6 +178,8 @@ private:
     // Has the panel fill its background itself where Qt would fill it with
     // one opaque colour.
     void settleBackground();
+    // Whether the panel fills its background itself (one opaque colour).
+    bool fillsItsBackground() const;
     // The brush Qt fills the viewport's background with.
     const QBrush& background() const;
     // Frees the layouts of lines far from the view.

@@ -115,6 +115,15 @@ QImage paintedAfresh(const DataPanel& panel) {
     return onScreen(*fresh.viewport());
 }
 
+// Sets a plain text widget up as the panel is: read-only, lines wrapped at
+// its width, the vertical scroll bar always there and no horizontal one.
+void likeThePanel(QPlainTextEdit& plain) {
+    plain.setReadOnly(true);
+    plain.setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    plain.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    plain.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+}
+
 // Collects the regions a widget paints.
 class PaintSpy : public QObject {
 public:
@@ -403,10 +412,7 @@ TEST_F(DataPanelTest, ShowsItsTextAsAPlainTextWidgetDoes) {
 
         QPlainTextEdit plain;
         plain.setFont(font);
-        plain.setReadOnly(true);
-        plain.setLineWrapMode(QPlainTextEdit::WidgetWidth);
-        plain.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        plain.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        likeThePanel(plain);
         plain.resize(shown.size());
         QStringList reversed = polls;
         std::reverse(reversed.begin(), reversed.end());
@@ -474,9 +480,7 @@ TEST_F(DataPanelTest, BackgroundLooksAsAPlainTextWidgetsDoes) {
 
         QWidget plainHolder;
         QPlainTextEdit plain(&plainHolder);
-        plain.setReadOnly(true);
-        plain.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        plain.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        likeThePanel(plain);
         plain.setPlainText(text);
         ASSERT_TRUE(putInWindow(plainHolder, plain));
 
