@@ -244,11 +244,17 @@ void NETComm::takeFromQt() {
     // while reading only when polled.
     if (pollOnly_ && port_.bytesAvailable() == 0)
         return;
-    const QByteArray bytes = port_.read(std::max<qint64>(port_.bytesAvailable(), 1));
-    if (bytes.isEmpty())
+    // Copied out rather than taken as a QByteArray: that would take Qt's
+    // whole read chunk (32 KiB) with it, and Qt would allocate a new one for
+    // the next few hundred bytes, at every poll.
+    const qint64 held = std::max<qint64>(port_.bytesAvailable(), 1);
+    if (taken_.size() < held)
+        taken_.resize(held);
+    const qint64 got = port_.read(taken_.data(), held);
+    if (got <= 0)
         return;
     recoveriesWithoutData_ = 0;
-    receive(bytes.constData(), bytes.size());
+    receive(taken_.constData(), got);
 }
 
 void NETComm::onError(QSerialPort::SerialPortError error) {

@@ -74,6 +74,9 @@ private:
     ReaderRestart restartReader_;
     QString device_;
     QSerialPort port_;
+    // What takeFromQt() copies Qt's bytes into, kept from one read to the
+    // next: as large as the most Qt ever held at once, a few KiB from a tty.
+    QByteArray taken_;
     RemoteLine remote_;
     // Set while the port is closed or reopened on purpose: the errors Qt
     // reports meanwhile are not news.
