@@ -657,9 +657,11 @@ qreal DataPanel::lineY(int index) const {
 
 void DataPanel::paintEvent(QPaintEvent* event) {
     QPainter painter(viewport());
-    if (fillsItsBackground())
+    if (fillsItsBackground()) {
+        const QBrush& brush = background();
         for (const QRect& rect : event->region())
-            painter.fillRect(rect, background());
+            painter.fillRect(rect, brush);
+    }
     QRect area = event->rect();
     // Keeps the right margin clean, as a plain text widget does.
     area.setRight(std::min(area.right(), int(viewport()->width() - margin() + 1)));
