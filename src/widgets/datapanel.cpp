@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
@@ -289,6 +290,79 @@ void DataPanel::drawQueuedPlain(QPainter& painter) {
     painter.drawGlyphRun(QPointF(0, 0), run);
     paintGlyphs_.clear();
     paintPositions_.clear();
+}
+
+std::optional<DataPanel::CellTarget> DataPanel::cellTarget(QPainter& painter,
+                                                           const QRegion& painted) {
+    // Copies are Qt's pixels only over the background they were drawn on, in
+    // whole pixel rows, into a picture of their own format, moved by whole
+    // pixels.
+    if (!rowFont_.isValid() || !rowInkInside_ || !fillsItsBackground() ||
+        rowHeight_ != std::floor(rowHeight_))
+        return std::nullopt;
+    const QPaintEngine* engine = painter.paintEngine();
+    const QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
+    if (!device || device->devType() != QInternal::Image)
+        return std::nullopt;
+    const auto* picture = static_cast<const QImage*>(device);
+    const QTransform toPicture = painter.deviceTransform();
+    if (!GlyphCells::takesFormat(picture->format()) || picture->devicePixelRatio() != 1 ||
+        toPicture.type() > QTransform::TxTranslate ||
+        toPicture.dx() != std::floor(toPicture.dx()) ||
+        toPicture.dy() != std::floor(toPicture.dy()))
+        return std::nullopt;
+    cells_.setLook({rowFont_, rowGlyphs_, charAdvance_, rowAscent_, int(rowHeight_),
+                    palette().text().color(), background().color(), picture->format()});
+    if (!cells_.usable())
+        return std::nullopt;
+    return CellTarget{picture, QPoint(int(toPicture.dx()), int(toPicture.dy())), painted};
+}
+
+bool DataPanel::drawFromCells(QPainter& painter, int index, qreal y, const CellTarget& target) {
+    if (y != std::floor(y) || !aloneInItsRows(index))
+        return false;
+    const QString& text = lines_[size_t(index)].text;
+    switch (cells_.compose(text, margin(), int(y))) {
+    case GlyphCells::Row::Unfit:
+        return false;
+    case GlyphCells::Row::Ready:
+        if (!cells_.area().isEmpty()) {
+            // The strip holds the background around the ink: it replaces the
+            // pixels there rather than blending over them.
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            painter.drawImage(cells_.area().topLeft(), cells_.strip(),
+                              QRect(QPoint(0, 0), cells_.area().size()));
+            painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        }
+        return true;
+    case GlyphCells::Row::Unchecked:
+        // Qt draws it, and where all of it was painted, the copies are
+        // compared with what it drew.
+        drawPlain(painter, text, QPointF(margin(), y + rowAscent_));
+        drawQueuedPlain(painter);
+        if (QRegion(cells_.area()).subtracted(target.painted).isEmpty())
+            cells_.check(*target.picture, cells_.area().translated(target.offset));
+        return true;
+    }
+    return false;
+}
+
+bool DataPanel::aloneInItsRows(int index) const {
+    // Only a line that draws outside its rows reaches another's, and by at
+    // most reachOutside_.
+    qreal gap = 0;
+    for (int i = index - 1; i >= top_ && gap < reachOutside_; --i) {
+        if (!staysInItsRows(lines_[size_t(i)]))
+            return false;
+        gap += heightOf(lines_[size_t(i)]);
+    }
+    gap = 0;
+    for (int i = index + 1; i < lineCount() && gap < reachOutside_; ++i) {
+        if (!staysInItsRows(lines_[size_t(i)]))
+            return false;
+        gap += heightOf(lines_[size_t(i)]);
+    }
+    return true;
 }
 
 bool DataPanel::staysInItsRows(const TextLine& line) const {
@@ -677,6 +751,7 @@ void DataPanel::paintEvent(QPaintEvent* event) {
         selected->setForeground(palette().brush(QPalette::HighlightedText));
     }
 
+    const std::optional<CellTarget> target = cellTarget(painter, event->region() & area);
     qreal y = firstLineY();
     const int bottom = viewport()->height();
     for (int i = top_; i < lineCount() && y <= bottom; ++i) {
@@ -688,7 +763,8 @@ void DataPanel::paintEvent(QPaintEvent* event) {
             const bool inSelection = selected && i >= from.line && i <= to.line;
             if (isPlain(line) && !inSelection) {
                 // Where a laid-out row would put the same glyphs.
-                drawPlain(painter, line.text, QPointF(margin(), y + rowAscent_));
+                if (!target || !drawFromCells(painter, i, y, *target))
+                    drawPlain(painter, line.text, QPointF(margin(), y + rowAscent_));
             } else {
                 QList<QTextLayout::FormatRange> selections;
                 if (inSelection) {

@@ -1,13 +1,16 @@
 #pragma once
 
+#include "glyphcells.h"
 #include "linedisposer.h"
 #include "textlines.h"
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
+#include <QPoint>
 #include <QPointF>
 #include <QPointer>
 #include <QRawFont>
+#include <QRegion>
 #include <QString>
 
 #include <array>
@@ -43,7 +46,10 @@ namespace veltrane {
 // gives it, the panel skips the shaping that scripts such as Arabic need
 // (QFont::PreferNoShaping). Latin text looks the same to the pixel, and
 // laying out and painting a line costs less. A proportional font keeps its
-// shaping, which also gives it its kerning.
+// shaping, which also gives it its kerning. Where the panel fills its
+// background with one colour and draws into a picture in memory, a plain row
+// is put together from copies of the glyphs Qt drew before (GlyphCells),
+// which gives the same pixels for less than blending each glyph again.
 class DataPanel : public QAbstractScrollArea {
     Q_OBJECT
 
@@ -91,6 +97,10 @@ public:
 
     // The line at the top of the view.
     int topLine() const { return top_; }
+
+    // How many plain rows paints have put together from copies of glyphs Qt
+    // drew before, rather than had Qt draw (see GlyphCells).
+    qint64 rowsCopied() const { return cells_.rowsCopied(); }
 
     // Whether the text of earlier replacements is still being freed.
     bool isDisposing() const { return !disposer_.idle(); }
@@ -175,6 +185,20 @@ private:
     void drawPlain(QPainter& painter, const QString& text, QPointF at);
     // Draws the plain lines queued since the last call, in one glyph run.
     void drawQueuedPlain(QPainter& painter);
+    // The picture a paint draws into, where plain rows can be put together
+    // from copies of glyphs (GlyphCells), and where the viewport's (0, 0) is
+    // in it.
+    struct CellTarget {
+        const QImage* picture;
+        QPoint offset;
+        QRegion painted;
+    };
+    std::optional<CellTarget> cellTarget(QPainter& painter, const QRegion& painted);
+    // Draws plain line `index`, its row's top at `y`, from copies of its
+    // glyphs; false where Qt must draw it.
+    bool drawFromCells(QPainter& painter, int index, qreal y, const CellTarget& target);
+    // Whether no other line in view draws into the rows of line `index`.
+    bool aloneInItsRows(int index) const;
     // Has the panel fill its background itself where Qt would fill it with
     // one opaque colour.
     void settleBackground();
@@ -239,6 +263,7 @@ private:
     // The glyphs of the plain lines queued at a paint, and where they go.
     std::vector<quint32> paintGlyphs_;
     std::vector<QPointF> paintPositions_;
+    GlyphCells cells_;
     // How many of the last lines fill the view, or -1 when not known.
     mutable int bottomPage_ = -1;
     // The scroll bar's range was not worked out after the oldest lines went
