@@ -293,7 +293,7 @@ void DataPanel::drawQueuedPlain(QPainter& painter) {
 }
 
 std::optional<DataPanel::CellTarget> DataPanel::cellTarget(QPainter& painter,
-                                                           const QRegion& painted) {
+                                                           const QRegion& painted, QRect clip) {
     // Copies are Qt's pixels only over the background they were drawn on, in
     // whole pixel rows, into a picture of their own format, moved by whole
     // pixels.
@@ -315,7 +315,7 @@ std::optional<DataPanel::CellTarget> DataPanel::cellTarget(QPainter& painter,
                     palette().text().color(), background().color(), picture->format()});
     if (!cells_.usable())
         return std::nullopt;
-    return CellTarget{picture, QPoint(int(toPicture.dx()), int(toPicture.dy())), painted};
+    return CellTarget{picture, QPoint(int(toPicture.dx()), int(toPicture.dy())), &painted, clip};
 }
 
 bool DataPanel::drawFromCells(QPainter& painter, int index, qreal y, const CellTarget& target) {
@@ -340,7 +340,8 @@ bool DataPanel::drawFromCells(QPainter& painter, int index, qreal y, const CellT
         // compared with what it drew.
         drawPlain(painter, text, QPointF(margin(), y + rowAscent_));
         drawQueuedPlain(painter);
-        if (QRegion(cells_.area()).subtracted(target.painted).isEmpty())
+        if (target.clip.contains(cells_.area()) &&
+            QRegion(cells_.area()).subtracted(*target.painted).isEmpty())
             cells_.check(*target.picture, cells_.area().translated(target.offset));
         return true;
     }
@@ -349,20 +350,18 @@ bool DataPanel::drawFromCells(QPainter& painter, int index, qreal y, const CellT
 
 bool DataPanel::aloneInItsRows(int index) const {
     // Only a line that draws outside its rows reaches another's, and by at
-    // most reachOutside_.
-    qreal gap = 0;
-    for (int i = index - 1; i >= top_ && gap < reachOutside_; --i) {
-        if (!staysInItsRows(lines_[size_t(i)]))
-            return false;
-        gap += heightOf(lines_[size_t(i)]);
-    }
-    gap = 0;
-    for (int i = index + 1; i < lineCount() && gap < reachOutside_; ++i) {
-        if (!staysInItsRows(lines_[size_t(i)]))
-            return false;
-        gap += heightOf(lines_[size_t(i)]);
-    }
-    return true;
+    // most reachOutside_: the lines that near, above and below, stay in
+    // theirs.
+    const auto clearOn = [this, index](int step) {
+        qreal gap = 0;
+        for (int i = index + step; i >= top_ && i < lineCount() && gap < reachOutside_; i += step) {
+            if (!staysInItsRows(lines_[size_t(i)]))
+                return false;
+            gap += heightOf(lines_[size_t(i)]);
+        }
+        return true;
+    };
+    return clearOn(-1) && clearOn(1);
 }
 
 bool DataPanel::staysInItsRows(const TextLine& line) const {
@@ -751,7 +750,7 @@ void DataPanel::paintEvent(QPaintEvent* event) {
         selected->setForeground(palette().brush(QPalette::HighlightedText));
     }
 
-    const std::optional<CellTarget> target = cellTarget(painter, event->region() & area);
+    const std::optional<CellTarget> target = cellTarget(painter, event->region(), area);
     qreal y = firstLineY();
     const int bottom = viewport()->height();
     for (int i = top_; i < lineCount() && y <= bottom; ++i) {

@@ -187,13 +187,14 @@ private:
     void drawQueuedPlain(QPainter& painter);
     // The picture a paint draws into, where plain rows can be put together
     // from copies of glyphs (GlyphCells), and where the viewport's (0, 0) is
-    // in it.
+    // in it; what the paint draws is the region painted inside clip.
     struct CellTarget {
         const QImage* picture;
         QPoint offset;
-        QRegion painted;
+        const QRegion* painted;
+        QRect clip;
     };
-    std::optional<CellTarget> cellTarget(QPainter& painter, const QRegion& painted);
+    std::optional<CellTarget> cellTarget(QPainter& painter, const QRegion& painted, QRect clip);
     // Draws plain line `index`, its row's top at `y`, from copies of its
     // glyphs; false where Qt must draw it.
     bool drawFromCells(QPainter& painter, int index, qreal y, const CellTarget& target);

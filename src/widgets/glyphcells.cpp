@@ -13,7 +13,8 @@ namespace veltrane {
 namespace {
 
 // Qt places glyphs in 64ths of a pixel.
-constexpr int kFractions = 64;
+constexpr int kFractionBits = 6;
+constexpr int kFractions = 1 << kFractionBits;
 
 // A glyph narrower than this is kept with background after its ink up to
 // this width, and copied whole: a copy of a known size is a few moves, not
@@ -142,7 +143,7 @@ GlyphCells::Row GlyphCells::compose(const QString& text, qreal x, int top) {
             return Row::Unfit;
         if (found.width == 0)
             continue;
-        const int column = int(at >> 6) + found.left;
+        const int column = int(at >> kFractionBits) + found.left;
         if (column < inkEnd)
             return Row::Unfit; // its ink meets the glyph before's
         inkEnd = column + found.width;

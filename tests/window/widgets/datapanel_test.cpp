@@ -383,11 +383,12 @@ TEST_F(DataPanelTest, BoardLinesInTheConsoleFontPaintOnlyTheirOwnRows) {
 
 // The panel lays its lines out its own way (no shaping in a fixed-pitch
 // font, only the new lines painted, the plain lines of a paint drawn
-// together or put together from copies of glyphs), but shows each line exactly as a plain text
-// widget with the same font does: the board's Latin text, digits, punctuation and Latin-1 letters,
-// pairs of letters that a proportional font kerns, lines that wrap, in the console's monospace and
-// in the default font. Both as the lines came in and as a new text shows them, where lines that are
-// laid out stand between plain ones.
+// together or put together from copies of glyphs), but shows each line
+// exactly as a plain text widget with the same font does: the board's Latin
+// text, digits, punctuation and Latin-1 letters, pairs of letters that a
+// proportional font kerns, lines that wrap, in the console's monospace and
+// in the default font. Both as the lines came in and as a new text shows
+// them, where lines that are laid out stand between plain ones.
 TEST_F(DataPanelTest, ShowsItsTextAsAPlainTextWidgetDoes) {
     const QFont console = consoleFont();
     const QString latin1 =

@@ -68,9 +68,9 @@ QImage drawnByQt(const GlyphCells::Look& look, const QString& text, qreal x, int
 }
 
 // The row last put together, as it would land on a picture of the
-// background.
-QImage putTogether(const GlyphCells& cells, const QImage& background) {
-    QImage picture = background;
+// background the size and format of `like`.
+QImage putTogether(const GlyphCells& cells, const QImage& like) {
+    QImage picture(like.size(), like.format());
     QPainter painter(&picture);
     painter.fillRect(picture.rect(), kBackground);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
