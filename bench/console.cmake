@@ -16,4 +16,3 @@ veltrane_bench(remote_bench SOURCES console/remote_bench.cpp
     ${PROJECT_SOURCE_DIR}/tests/support/ser2netserver.h
     ${PROJECT_SOURCE_DIR}/tests/support/ser2netserver.cpp
     LIBS veltrane_benchsupport)
-target_include_directories(remote_bench PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)

@@ -1,8 +1,8 @@
-#include "arguments.h"
+#include "cli/arguments.h"
 
-#include "commands.h"
-#include "frameexport.h"
-#include "numbertext.h"
+#include "imaging/frameexport.h"
+#include "wire/commands.h"
+#include "wire/numbertext.h"
 
 #include <QCommandLineParser>
 #include <QRegularExpression>

@@ -1,11 +1,11 @@
 // veltrane-cli: the board from scripts and pipelines. See --help.
 
-#include "arguments.h"
-#include "output.h"
-#include "porttext.h"
-#include "serialcontrol.h"
-#include "session.h"
-#include "signalpipe.h"
+#include "cli/arguments.h"
+#include "cli/output.h"
+#include "cli/porttext.h"
+#include "cli/session.h"
+#include "cli/signalpipe.h"
+#include "link/serialcontrol.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

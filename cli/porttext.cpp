@@ -1,6 +1,6 @@
-#include "porttext.h"
+#include "cli/porttext.h"
 
-#include "portmessages.h"
+#include "link/portmessages.h"
 
 namespace veltrane::cli {
 

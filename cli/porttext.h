@@ -1,8 +1,8 @@
 #pragma once
 
-#include "arguments.h"
-#include "portmap.h"
-#include "serialcontrol.h"
+#include "cli/arguments.h"
+#include "link/portmap.h"
+#include "link/serialcontrol.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,11 +1,11 @@
-#include "session.h"
+#include "cli/session.h"
 
-#include "frameexport.h"
-#include "line.h"
-#include "netcomm.h"
-#include "porttext.h"
-#include "scanrows.h"
-#include "serialcontrol.h"
+#include "cli/porttext.h"
+#include "imaging/frameexport.h"
+#include "link/netcomm.h"
+#include "link/serialcontrol.h"
+#include "scan/scanrows.h"
+#include "wire/line.h"
 
 #include <QBuffer>
 #include <QFileInfo>

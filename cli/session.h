@@ -1,10 +1,10 @@
 #pragma once
 
-#include "arguments.h"
-#include "commands.h"
-#include "lineoutput.h"
-#include "output.h"
-#include "scanreport.h"
+#include "cli/arguments.h"
+#include "cli/output.h"
+#include "encoder/lineoutput.h"
+#include "scan/scanreport.h"
+#include "wire/commands.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>

@@ -1,4 +1,4 @@
-#include "signalpipe.h"
+#include "cli/signalpipe.h"
 
 #include <QObject>
 #include <QSocketNotifier>

@@ -7,10 +7,10 @@
 //
 // Input: which bounds, the base, a value and how to write it, then the text
 // (UTF-8 for the boxes, the bytes as they are for parseNumber).
-#include "bytetext.h"
-#include "fuzzcheck.h"
-#include "numbertext.h"
-#include "trackmath.h"
+#include "core/bytetext.h"
+#include "fuzz/fuzzcheck.h"
+#include "imaging/trackmath.h"
+#include "wire/numbertext.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

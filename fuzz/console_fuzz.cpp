@@ -19,11 +19,11 @@
 // input, reply bytes from its front). Replies go straight into the control,
 // and events are delivered only when the script settles, so a saved input
 // replays the same way every time.
-#include "eventloop.h"
-#include "fakeviews.h"
-#include "framemodel.h"
-#include "fuzzcheck.h"
-#include "goldens.h"
+#include "fuzz/eventloop.h"
+#include "fuzz/framemodel.h"
+#include "fuzz/fuzzcheck.h"
+#include "tests/support/fakeviews.h"
+#include "tests/support/goldens.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

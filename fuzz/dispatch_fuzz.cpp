@@ -7,11 +7,11 @@
 //
 // Input: the event code (mostly received data), the flags, the frame count
 // and the button colour, then the block.
-#include "console.h"
-#include "framecanvas.h"
-#include "fuzzcheck.h"
-#include "scanreport.h"
-#include "serialcontrol.h"
+#include "core/console.h"
+#include "fuzz/fuzzcheck.h"
+#include "imaging/framecanvas.h"
+#include "link/serialcontrol.h"
+#include "scan/scanreport.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

@@ -9,9 +9,9 @@
 // Input: whether the text is UTF-16 (else bytes read as Latin-1, as the
 // serial control gives them), the unfinished line of a previous run, the
 // places of the cuts, a state number to read as a line end, then the stream.
-#include "encoderstream.h"
-#include "fuzzcheck.h"
-#include "lineend.h"
+#include "encoder/encoderstream.h"
+#include "encoder/lineend.h"
+#include "fuzz/fuzzcheck.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

@@ -10,10 +10,10 @@
 //
 // Input: the image's size and format, the size of a canvas of the wrong
 // size, then the frame (cut short frames are padded with zeros).
-#include "canvasimage.h"
-#include "framecanvas.h"
-#include "framemodel.h"
-#include "fuzzcheck.h"
+#include "fuzz/framemodel.h"
+#include "fuzz/fuzzcheck.h"
+#include "imaging/canvasimage.h"
+#include "imaging/framecanvas.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

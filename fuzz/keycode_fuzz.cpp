@@ -6,9 +6,9 @@
 //
 // Input: a key (one of the keys that matter, or any number), the modifiers,
 // a code for the scale box on its own, then the text as UTF-16.
-#include "fuzzcheck.h"
-#include "keypresscode.h"
-#include "trackmath.h"
+#include "fuzz/fuzzcheck.h"
+#include "imaging/keypresscode.h"
+#include "imaging/trackmath.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

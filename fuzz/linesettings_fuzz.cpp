@@ -4,8 +4,8 @@
 // to itself.
 //
 // Input: a setting and how to write it, then any text (UTF-8).
-#include "fuzzcheck.h"
-#include "linesettings.h"
+#include "fuzz/fuzzcheck.h"
+#include "link/linesettings.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

@@ -9,8 +9,8 @@
 //    the same whole and cut into pieces, and its data is what a plain model
 //    of the escapes gives; answers are only option negotiation;
 //  - board data escaped for the server and decoded again is unchanged.
-#include "fuzzcheck.h"
-#include "rfc2217codec.h"
+#include "fuzz/fuzzcheck.h"
+#include "link/rfc2217codec.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

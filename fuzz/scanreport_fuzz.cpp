@@ -7,10 +7,10 @@
 //
 // Input: a bit number to ask a caption of (also out of range), then the
 // block; a block too short for a record is padded with zeros for the report.
-#include "bitcaptions.h"
-#include "fuzzcheck.h"
-#include "goldens.h"
-#include "scanreport.h"
+#include "fuzz/fuzzcheck.h"
+#include "scan/bitcaptions.h"
+#include "scan/scanreport.h"
+#include "tests/support/goldens.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

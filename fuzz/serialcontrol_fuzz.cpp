@@ -13,9 +13,9 @@
 //
 // Input: operations, each with its arguments (numbers from the end of the
 // input, received bytes from its front).
-#include "eventloop.h"
-#include "fuzzcheck.h"
-#include "memorycomm.h"
+#include "fuzz/eventloop.h"
+#include "fuzz/fuzzcheck.h"
+#include "link/memorycomm.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

@@ -1,4 +1,4 @@
-#include "board.h"
+#include "sim/board.h"
 
 #include <algorithm>
 #include <cstdio>

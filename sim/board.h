@@ -1,8 +1,8 @@
 #pragma once
 
-#include "commands.h"
-#include "rng.h"
-#include "sensor.h"
+#include "sim/rng.h"
+#include "sim/sensor.h"
+#include "wire/commands.h"
 
 #include <cstddef>
 #include <cstdint>

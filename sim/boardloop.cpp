@@ -1,7 +1,7 @@
-#include "boardloop.h"
+#include "sim/boardloop.h"
 
-#include "board.h"
-#include "wirepacer.h"
+#include "sim/board.h"
+#include "sim/wirepacer.h"
 
 #include <algorithm>
 #include <cerrno>

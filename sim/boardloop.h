@@ -1,7 +1,7 @@
 #pragma once
 
-#include "options.h"
-#include "serialend.h"
+#include "sim/options.h"
+#include "sim/serialend.h"
 
 namespace veltrane::sim {
 

@@ -1,9 +1,9 @@
 // veltrane-board: the sensor board on a serial line, for trying the console
 // without the hardware. See --help.
 
-#include "boardloop.h"
-#include "options.h"
-#include "serialend.h"
+#include "sim/boardloop.h"
+#include "sim/options.h"
+#include "sim/serialend.h"
 
 #include <cerrno>
 #include <csignal>

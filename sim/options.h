@@ -1,6 +1,6 @@
 #pragma once
 
-#include "board.h"
+#include "sim/board.h"
 
 #include <string>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "sensor.h"
+#include "sim/sensor.h"
 
 #include <algorithm>
 #include <cmath>

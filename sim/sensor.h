@@ -1,7 +1,7 @@
 #pragma once
 
-#include "registermap.h"
-#include "surface.h"
+#include "sim/surface.h"
+#include "wire/registermap.h"
 
 #include <array>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "serialend.h"
+#include "sim/serialend.h"
 
 #include <cerrno>
 #include <cstring>

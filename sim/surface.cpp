@@ -1,6 +1,6 @@
-#include "surface.h"
+#include "sim/surface.h"
 
-#include "rng.h"
+#include "sim/rng.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "frameformat.h"
+#include "wire/frameformat.h"
 
 #include <array>
 #include <chrono>

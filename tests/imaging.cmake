@@ -10,4 +10,3 @@ veltrane_test(imaging_unit KIND unit
         unit/imaging/keypresscode_test.cpp
         unit/imaging/frameexport_test.cpp
     LIBS veltrane_imaging)
-target_include_directories(imaging_unit PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/unit/imaging)

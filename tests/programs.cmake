@@ -16,3 +16,9 @@ target_compile_definitions(programs_manners_test PRIVATE
 
 veltrane_test(programs_console_x11_test KIND x11
     SOURCES programs/console_x11_test.cpp programs/run.h)
+
+# Each folder includes only its own headers and those below it, each by its
+# folder's name ("core/view.h").
+add_test(NAME programs_includes_test
+    COMMAND ${CMAKE_COMMAND} -DROOT=${PROJECT_SOURCE_DIR} -P ${CMAKE_CURRENT_SOURCE_DIR}/programs/includes.cmake)
+set_tests_properties(programs_includes_test PROPERTIES LABELS unit)

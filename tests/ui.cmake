@@ -7,4 +7,3 @@ veltrane_test(ui_window_test KIND window
             window/ui/trackgraph_test.cpp
             window/ui/savemenus_test.cpp
     LIBS veltrane_ui)
-target_include_directories(ui_window_test PRIVATE window/widgets unit/imaging)

@@ -11,7 +11,6 @@ veltrane_test(widgets_window KIND window
             window/widgets/picturebox_test.cpp
             window/widgets/keypressfilter_test.cpp
     LIBS veltrane_widgets)
-target_include_directories(widgets_window PRIVATE unit/encoder unit/imaging)
 # The data panel's pixels again in a real X window, whose picture Qt
 # shares with the X server: the rows it puts together from copies of glyphs
 # must match Qt's there too.

@@ -9,8 +9,8 @@
 //
 //   cli_bench --seconds=30 --benchmark_filter=BM_ScanFollow
 
-#include "benchmain.h"
-#include "boardrun.h"
+#include "bench/support/benchmain.h"
+#include "bench/support/boardrun.h"
 
 #include <QProcess>
 

@@ -5,12 +5,12 @@
 // paint that follows runs untimed between two blocks, as the event loop
 // would run it.
 
-#include "consolerig.h"
-#include "encoderstream.h"
-#include "memorycomm.h"
-#include "wire.h"
+#include "bench/support/consolerig.h"
+#include "bench/support/wire.h"
+#include "encoder/encoderstream.h"
+#include "link/memorycomm.h"
 
-#include "benchmain.h"
+#include "bench/support/benchmain.h"
 #include <QApplication>
 #include <QCoreApplication>
 

@@ -9,12 +9,12 @@
 //
 //   remote_bench --seconds=10 --benchmark_filter=BM_ScanThrough/line:1
 
-#include "boardrun.h"
-#include "netcomm.h"
-#include "ser2netserver.h"
-#include "wait.h"
+#include "bench/support/boardrun.h"
+#include "link/netcomm.h"
+#include "tests/support/ser2netserver.h"
+#include "tests/support/wait.h"
 
-#include "benchmain.h"
+#include "bench/support/benchmain.h"
 #include <QElapsedTimer>
 
 #include <benchmark/benchmark.h>

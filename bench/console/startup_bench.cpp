@@ -4,7 +4,7 @@
 // it under scripts/with-xvfb. Each iteration is one start, then the console
 // is closed with SIGTERM, which it takes as a close of its window.
 
-#include "benchmain.h"
+#include "bench/support/benchmain.h"
 #include <QCoreApplication>
 #include <QProcess>
 #include <QProcessEnvironment>

@@ -9,15 +9,15 @@
 //
 //   stream_bench --seconds=60 --benchmark_filter=BM_EncoderStream/paced:1
 
-#include "boardrun.h"
-#include "commands.h"
-#include "consolerig.h"
-#include "framepeer.h"
-#include "netcomm.h"
-#include "residentmemory.h"
-#include "wire.h"
+#include "bench/support/boardrun.h"
+#include "bench/support/consolerig.h"
+#include "bench/support/framepeer.h"
+#include "bench/support/residentmemory.h"
+#include "bench/support/wire.h"
+#include "link/netcomm.h"
+#include "wire/commands.h"
 
-#include "benchmain.h"
+#include "bench/support/benchmain.h"
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QRegularExpression>

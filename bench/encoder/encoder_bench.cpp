@@ -1,9 +1,9 @@
-#include "datapanel.h"
-#include "encoderstream.h"
-#include "linedisposer.h"
-#include "lineend.h"
+#include "encoder/encoderstream.h"
+#include "encoder/lineend.h"
+#include "widgets/datapanel.h"
+#include "widgets/linedisposer.h"
 
-#include "benchmain.h"
+#include "bench/support/benchmain.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,12 +2,12 @@
 // 44 ms on the wire) and the track part of a scan record (15 bytes, 2.6 ms).
 // Both must stay a small fraction of that.
 
-#include "framepicture.h"
-#include "picturebox.h"
-#include "trackgraph.h"
-#include "views.h"
+#include "core/framepicture.h"
+#include "core/trackgraph.h"
+#include "ui/views.h"
+#include "widgets/picturebox.h"
 
-#include "benchmain.h"
+#include "bench/support/benchmain.h"
 #include <QApplication>
 #include <QByteArray>
 #include <QLabel>

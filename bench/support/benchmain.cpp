@@ -1,6 +1,6 @@
-#include "benchmain.h"
+#include "bench/support/benchmain.h"
 
-#include "portenvironment.h"
+#include "tests/support/portenvironment.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
-#include "boardrun.h"
+#include "bench/support/boardrun.h"
 
-#include "wait.h"
+#include "tests/support/wait.h"
 
 #include <QRegularExpression>
 

@@ -1,6 +1,6 @@
-#include "consolerig.h"
+#include "bench/support/consolerig.h"
 
-#include "portenvironment.h"
+#include "tests/support/portenvironment.h"
 
 #include <QAbstractButton>
 #include <QComboBox>

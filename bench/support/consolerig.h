@@ -1,9 +1,9 @@
 #pragma once
 
-#include "console.h"
-#include "datapanel.h"
-#include "serialcontrol.h"
-#include "veltrane.h"
+#include "core/console.h"
+#include "link/serialcontrol.h"
+#include "ui/veltrane.h"
+#include "widgets/datapanel.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "framepeer.h"
+#include "bench/support/framepeer.h"
 
 #include <array>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "residentmemory.h"
+#include "bench/support/residentmemory.h"
 
 #include <fstream>
 #include <sstream>

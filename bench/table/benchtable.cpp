@@ -11,8 +11,8 @@
 // here are the line's (57600 baud, 8N1) and the console's intervals, from
 // which the references are computed.
 
-#include "table.h"
-#include "wire.h"
+#include "bench/support/wire.h"
+#include "bench/table/table.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -1,4 +1,4 @@
-#include "table.h"
+#include "bench/table/table.h"
 
 #include <algorithm>
 #include <cmath>

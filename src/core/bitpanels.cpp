@@ -1,6 +1,6 @@
-#include "bitpanels.h"
+#include "core/bitpanels.h"
 
-#include "bitcaptions.h"
+#include "scan/bitcaptions.h"
 
 #include <QLatin1String>
 

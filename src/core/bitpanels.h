@@ -1,7 +1,7 @@
 #pragma once
 
-#include "registermap.h"
-#include "view.h"
+#include "core/view.h"
+#include "wire/registermap.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
-#include "boardoperations.h"
+#include "core/boardoperations.h"
 
-#include "bytetext.h"
-#include "serialcontrol.h"
+#include "core/bytetext.h"
+#include "link/serialcontrol.h"
 
 #include <QTimer>
 
@@ -17,9 +17,9 @@ void enable(QTimer& timer) {
 
 } // namespace
 
-BoardOperations::BoardOperations(ConsoleState& state, SerialControl& NETComm,
+BoardOperations::BoardOperations(ConsoleState& state, SerialControl& serial,
                                  BoardControls controls)
-    : state_(state), comm_(NETComm), c_(controls) {}
+    : state_(state), comm_(serial), c_(controls) {}
 
 void BoardOperations::writeOwn(Operation operation, std::uint8_t address, std::uint8_t data) {
     if (!comm_.isopen())

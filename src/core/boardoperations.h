@@ -1,8 +1,8 @@
 #pragma once
 
-#include "commands.h"
-#include "consolestate.h"
-#include "view.h"
+#include "core/consolestate.h"
+#include "core/view.h"
+#include "wire/commands.h"
 
 #include <QByteArray>
 
@@ -35,7 +35,7 @@ inline const QColor kHighlight{255, 0, 0};
 // nothing is written and everything else happens as with it open.
 class BoardOperations {
 public:
-    BoardOperations(ConsoleState& state, SerialControl& NETComm, BoardControls controls);
+    BoardOperations(ConsoleState& state, SerialControl& serial, BoardControls controls);
 
     void CommandReadRegClick();
     void CommandWriteRegClick();

@@ -1,6 +1,6 @@
-#include "bytetext.h"
+#include "core/bytetext.h"
 
-#include "numbertext.h"
+#include "wire/numbertext.h"
 
 namespace veltrane {
 

@@ -1,7 +1,7 @@
-#include "console.h"
+#include "core/console.h"
 
-#include "registermap.h"
-#include "serialcontrol.h"
+#include "link/serialcontrol.h"
+#include "wire/registermap.h"
 
 #include <cmath>
 
@@ -24,8 +24,8 @@ ReceivePath receivePath(int eventcode, const ConsoleState& state) {
     return ReceivePath::Value;
 }
 
-Console::Console(SerialControl& NETComm, ConsoleControls controls, QObject* parent)
-    : QObject(parent), comm_(NETComm), c_(controls),
+Console::Console(SerialControl& serial, ConsoleControls controls, QObject* parent)
+    : QObject(parent), comm_(serial), c_(controls),
       ops_(state_, comm_,
            BoardControls{c_.TextReg, c_.TextBuff, c_.CommandScanOn, c_.CommandEcodeOn,
                          c_.CommandScanFrameOn, TimerFrame_, TimerUpdComm_, c_.notice}),

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "bitpanels.h"
-#include "boardoperations.h"
-#include "consolestate.h"
-#include "encoderstream.h"
-#include "framepicture.h"
-#include "scanreport.h"
-#include "trackgraph.h"
-#include "view.h"
+#include "core/bitpanels.h"
+#include "core/boardoperations.h"
+#include "core/consolestate.h"
+#include "core/framepicture.h"
+#include "core/trackgraph.h"
+#include "core/view.h"
+#include "encoder/encoderstream.h"
+#include "scan/scanreport.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -53,7 +53,7 @@ class Console : public QObject {
     Q_OBJECT
 
 public:
-    Console(SerialControl& NETComm, ConsoleControls controls, QObject* parent = nullptr);
+    Console(SerialControl& serial, ConsoleControls controls, QObject* parent = nullptr);
 
     void Load();
     void Unload();

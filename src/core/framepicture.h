@@ -1,8 +1,8 @@
 #pragma once
 
-#include "canvas.h"
-#include "framecanvas.h"
-#include "view.h"
+#include "core/view.h"
+#include "imaging/canvas.h"
+#include "imaging/framecanvas.h"
 
 namespace veltrane {
 

@@ -1,15 +1,15 @@
-#include "portselection.h"
+#include "core/portselection.h"
 
-#include "line.h"
-#include "portmessages.h"
+#include "link/portmessages.h"
+#include "wire/line.h"
 
 #include <QFileInfo>
 
 namespace veltrane {
 
-PortSelection::PortSelection(SerialControl& NETComm, Controls controls, Notice& notice,
+PortSelection::PortSelection(SerialControl& serial, Controls controls, Notice& notice,
                              CurrentMap currentMap, QObject* parent)
-    : QObject(parent), comm_(NETComm), c_(controls), notice_(notice),
+    : QObject(parent), comm_(serial), c_(controls), notice_(notice),
       currentMap_(std::move(currentMap)) {
     connect(&comm_, &SerialControl::portLost, this, &PortSelection::onPortLost);
     connect(&comm_, &SerialControl::openFinished, this, &PortSelection::onOpenFinished);

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "portmap.h"
-#include "portmessages.h"
-#include "serialcontrol.h"
-#include "view.h"
+#include "core/view.h"
+#include "link/portmap.h"
+#include "link/portmessages.h"
+#include "link/serialcontrol.h"
 
 #include <QObject>
 #include <QString>
@@ -34,7 +34,7 @@ public:
     static constexpr int kPortCount = 8;
     static QString entryText(int port) { return QStringLiteral("Comm%1").arg(port); }
 
-    PortSelection(SerialControl& NETComm, Controls controls, Notice& notice, CurrentMap currentMap,
+    PortSelection(SerialControl& serial, Controls controls, Notice& notice, CurrentMap currentMap,
                   QObject* parent = nullptr);
 
     // Puts each entry's device in its tooltip.

@@ -1,4 +1,4 @@
-#include "trackgraph.h"
+#include "core/trackgraph.h"
 
 namespace veltrane {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "canvas.h"
-#include "trackmath.h"
-#include "view.h"
+#include "core/view.h"
+#include "imaging/canvas.h"
+#include "imaging/trackmath.h"
 
 #include <cstdint>
 

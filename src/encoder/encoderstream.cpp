@@ -1,4 +1,4 @@
-#include "encoderstream.h"
+#include "encoder/encoderstream.h"
 
 #include <algorithm>
 #include <utility>

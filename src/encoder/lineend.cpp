@@ -1,4 +1,4 @@
-#include "lineend.h"
+#include "encoder/lineend.h"
 
 namespace veltrane {
 

@@ -1,4 +1,4 @@
-#include "lineoutput.h"
+#include "encoder/lineoutput.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "canvas.h"
+#include "imaging/canvas.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "canvasimage.h"
+#include "imaging/canvasimage.h"
 
 #include <algorithm>
 #include <array>

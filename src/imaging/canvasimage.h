@@ -1,6 +1,6 @@
 #pragma once
 
-#include "canvas.h"
+#include "imaging/canvas.h"
 
 #include <QImage>
 

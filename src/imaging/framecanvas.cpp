@@ -1,4 +1,4 @@
-#include "framecanvas.h"
+#include "imaging/framecanvas.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "canvas.h"
-#include "frameformat.h"
+#include "imaging/canvas.h"
+#include "wire/frameformat.h"
 
 #include <QByteArrayView>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framecanvas.h"
+#include "imaging/framecanvas.h"
 
 #include <QByteArray>
 #include <QImage>

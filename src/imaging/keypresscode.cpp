@@ -1,4 +1,4 @@
-#include "keypresscode.h"
+#include "imaging/keypresscode.h"
 
 namespace veltrane {
 

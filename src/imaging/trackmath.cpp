@@ -1,6 +1,6 @@
-#include "trackmath.h"
+#include "imaging/trackmath.h"
 
-#include "numbertext.h"
+#include "wire/numbertext.h"
 
 #include <string>
 

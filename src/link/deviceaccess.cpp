@@ -1,4 +1,4 @@
-#include "deviceaccess.h"
+#include "link/deviceaccess.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
-#include "linesettings.h"
+#include "link/linesettings.h"
 
-#include "numbertext.h"
+#include "wire/numbertext.h"
 
 #include <QStringList>
 

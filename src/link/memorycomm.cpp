@@ -1,4 +1,4 @@
-#include "memorycomm.h"
+#include "link/memorycomm.h"
 
 #include <QMetaObject>
 

@@ -1,7 +1,7 @@
-#include "netcomm.h"
+#include "link/netcomm.h"
 
-#include "portmap.h"
-#include "serialline.h"
+#include "link/portmap.h"
+#include "link/serialline.h"
 
 #include <QFileInfo>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "remoteline.h"
-#include "serialcontrol.h"
+#include "link/remoteline.h"
+#include "link/serialcontrol.h"
 
 #include <QSerialPort>
 #include <QTimer>

@@ -1,4 +1,4 @@
-#include "portmessages.h"
+#include "link/portmessages.h"
 
 namespace veltrane {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "serialcontrol.h"
+#include "link/serialcontrol.h"
 
 #include <QString>
 

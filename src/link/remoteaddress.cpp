@@ -1,4 +1,4 @@
-#include "remoteaddress.h"
+#include "link/remoteaddress.h"
 
 #include <QHostAddress>
 

@@ -1,4 +1,4 @@
-#include "remoteline.h"
+#include "link/remoteline.h"
 
 #include <QLoggingCategory>
 #include <QMetaObject>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "linesettings.h"
-#include "remoteaddress.h"
-#include "rfc2217codec.h"
-#include "serialcontrol.h"
+#include "link/linesettings.h"
+#include "link/remoteaddress.h"
+#include "link/rfc2217codec.h"
+#include "link/serialcontrol.h"
 
 #include <QByteArray>
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "rfc2217codec.h"
+#include "link/rfc2217codec.h"
 
 #include <cstring>
 

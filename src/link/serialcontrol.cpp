@@ -1,4 +1,4 @@
-#include "serialcontrol.h"
+#include "link/serialcontrol.h"
 
 #include <QLoggingCategory>
 #include <QMetaObject>

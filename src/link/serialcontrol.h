@@ -1,8 +1,8 @@
 #pragma once
 
-#include "deviceaccess.h"
-#include "line.h"
-#include "linesettings.h"
+#include "link/deviceaccess.h"
+#include "link/linesettings.h"
+#include "wire/line.h"
 
 #include <QByteArray>
 #include <QObject>

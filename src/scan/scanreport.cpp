@@ -1,4 +1,4 @@
-#include "scanreport.h"
+#include "scan/scanreport.h"
 
 #include <QLatin1String>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "registermap.h"
+#include "wire/registermap.h"
 
 #include <QByteArrayView>
 #include <QString>

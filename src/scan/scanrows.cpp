@@ -1,4 +1,4 @@
-#include "scanrows.h"
+#include "scan/scanrows.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,5 +1,5 @@
-#include "commandline.h"
-#include "veltrane.h"
+#include "ui/commandline.h"
+#include "ui/veltrane.h"
 
 #include <QApplication>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
-#include "savemenus.h"
+#include "ui/savemenus.h"
 
-#include "datapanel.h"
-#include "picturebox.h"
-#include "view.h"
+#include "core/view.h"
+#include "widgets/datapanel.h"
+#include "widgets/picturebox.h"
 
 #include <QBuffer>
 #include <QClipboard>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "registermap.h"
-#include "serialcontrol.h"
+#include "link/serialcontrol.h"
+#include "wire/registermap.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
-#include "views.h"
+#include "ui/views.h"
 
-#include "datapanel.h"
-#include "picturebox.h"
+#include "widgets/datapanel.h"
+#include "widgets/picturebox.h"
 
 #include <QPalette>
 

@@ -1,4 +1,4 @@
-#include "datapanel.h"
+#include "widgets/datapanel.h"
 
 #include <QApplication>
 #include <QClipboard>

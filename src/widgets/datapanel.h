@@ -1,8 +1,8 @@
 #pragma once
 
-#include "glyphcells.h"
-#include "linedisposer.h"
-#include "textlines.h"
+#include "widgets/glyphcells.h"
+#include "widgets/linedisposer.h"
+#include "widgets/textlines.h"
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>

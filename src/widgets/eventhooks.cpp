@@ -1,4 +1,4 @@
-#include "eventhooks.h"
+#include "widgets/eventhooks.h"
 
 #include <QMouseEvent>
 #include <QObject>

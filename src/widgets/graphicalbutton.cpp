@@ -1,4 +1,4 @@
-#include "graphicalbutton.h"
+#include "widgets/graphicalbutton.h"
 
 #include <QStyleOptionButton>
 #include <QStylePainter>

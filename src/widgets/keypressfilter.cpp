@@ -1,6 +1,6 @@
-#include "keypressfilter.h"
+#include "widgets/keypressfilter.h"
 
-#include "keypresscode.h"
+#include "imaging/keypresscode.h"
 
 #include <QInputMethodEvent>
 #include <QKeyEvent>

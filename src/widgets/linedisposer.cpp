@@ -1,4 +1,4 @@
-#include "linedisposer.h"
+#include "widgets/linedisposer.h"
 
 namespace veltrane {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "textlines.h"
+#include "widgets/textlines.h"
 
 #include <QObject>
 #include <QTimer>

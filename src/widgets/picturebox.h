@@ -1,7 +1,7 @@
 #pragma once
 
-#include "canvas.h"
-#include "canvasimage.h"
+#include "imaging/canvas.h"
+#include "imaging/canvasimage.h"
 
 #include <QFrame>
 #include <QImage>

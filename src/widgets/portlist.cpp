@@ -1,4 +1,4 @@
-#include "portlist.h"
+#include "widgets/portlist.h"
 
 namespace veltrane {
 

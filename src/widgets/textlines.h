@@ -1,6 +1,6 @@
 #pragma once
 
-#include "lineend.h"
+#include "encoder/lineend.h"
 
 #include <QString>
 #include <QTextLayout>

@@ -1,4 +1,4 @@
-#include "numbertext.h"
+#include "wire/numbertext.h"
 
 #include <charconv>
 

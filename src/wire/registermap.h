@@ -1,6 +1,6 @@
 #pragma once
 
-#include "commands.h"
+#include "wire/commands.h"
 
 #include <array>
 #include <cstdint>

@@ -1,9 +1,9 @@
 // The command line, standard output and the port texts of veltrane-cli,
 // without a board.
-#include "arguments.h"
-#include "output.h"
-#include "portmessages.h"
-#include "porttext.h"
+#include "cli/arguments.h"
+#include "cli/output.h"
+#include "cli/porttext.h"
+#include "link/portmessages.h"
 
 #include <QFile>
 

@@ -2,13 +2,13 @@
 // process, its standard output and exit status, against a scripted peer at
 // the board's end of a pseudo-terminal (exact bytes on the wire, replies cut
 // and timed at will) and against the board simulator.
-#include "boardsim.h"
-#include "goldens.h"
-#include "ptypeer.h"
-#include "sensor.h"
-#include "ser2netserver.h"
-#include "wait.h"
-#include "wirebytes.h"
+#include "sim/sensor.h"
+#include "tests/support/boardsim.h"
+#include "tests/support/goldens.h"
+#include "tests/support/ptypeer.h"
+#include "tests/support/ser2netserver.h"
+#include "tests/support/wait.h"
+#include "tests/support/wirebytes.h"
 
 #include <QDir>
 #include <QImage>

@@ -5,15 +5,15 @@
 // PtyPeer or the board simulator, reached directly or through ser2net (see
 // BoardLine).
 
-#include "boardline.h"
-#include "console.h"
-#include "datapanel.h"
-#include "picturebox.h"
-#include "portenvironment.h"
-#include "veltrane.h"
-#include "wait.h"
-#include "windowprobe.h"
-#include "wirebytes.h"
+#include "core/console.h"
+#include "tests/support/boardline.h"
+#include "tests/support/portenvironment.h"
+#include "tests/support/wait.h"
+#include "tests/support/windowprobe.h"
+#include "tests/support/wirebytes.h"
+#include "ui/veltrane.h"
+#include "widgets/datapanel.h"
+#include "widgets/picturebox.h"
 
 #include <QAbstractButton>
 #include <QApplication>

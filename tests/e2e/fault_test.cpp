@@ -3,12 +3,12 @@
 // the user may not open, and text pasted where numbers belong. In each case
 // the console keeps running, reads nothing past a block, and keeps what it
 // can. Each runs with the board reached directly and through ser2net.
-#include "boardsim.h"
-#include "consolewindow.h"
-#include "netcomm.h"
-#include "portmessages.h"
-#include "ptypeer.h"
-#include "wirebytes.h"
+#include "link/netcomm.h"
+#include "link/portmessages.h"
+#include "tests/e2e/consolewindow.h"
+#include "tests/support/boardsim.h"
+#include "tests/support/ptypeer.h"
+#include "tests/support/wirebytes.h"
 
 #include <QClipboard>
 #include <QProcess>

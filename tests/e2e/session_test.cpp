@@ -3,8 +3,8 @@
 // frames, read the encoder lines; with the board reached directly and through
 // ser2net. Saves a screenshot of the window (direct line) when
 // VELTRANE_SCREENSHOT names a file.
-#include "boardsim.h"
-#include "consolewindow.h"
+#include "tests/e2e/consolewindow.h"
+#include "tests/support/boardsim.h"
 
 #include <QCheckBox>
 #include <QProcess>

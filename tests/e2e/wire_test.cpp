@@ -2,10 +2,10 @@
 // end of a pseudo-terminal, through the kernel's tty layer or through a real
 // ser2net (each case runs on every line): bytes on the wire, port selection,
 // and what the window shows of the replies.
-#include "boardsim.h"
-#include "consolewindow.h"
-#include "ptypeer.h"
-#include "wirebytes.h"
+#include "tests/e2e/consolewindow.h"
+#include "tests/support/boardsim.h"
+#include "tests/support/ptypeer.h"
+#include "tests/support/wirebytes.h"
 
 #include <QCheckBox>
 #include <QProcess>

@@ -2,7 +2,7 @@
 // before Qt starts: what reaches Qt, what is refused, and whether a window
 // could open at all.
 
-#include "commandline.h"
+#include "ui/commandline.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // options reach Qt (the display and the window's place come only from
 // the command line here), and the window carries the console's icon.
 
-#include "run.h"
+#include "tests/programs/run.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>

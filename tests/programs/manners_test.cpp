@@ -4,7 +4,7 @@
 // its program's help names. The console also says in one line that it has
 // no display, instead of aborting.
 
-#include "run.h"
+#include "tests/programs/run.h"
 
 #include <QFile>
 #include <QFileInfo>

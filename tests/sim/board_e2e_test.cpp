@@ -1,7 +1,7 @@
 // The simulator as the console meets it: the real program on a pseudo-
 // terminal, driven through the device it names like any serial peer.
 
-#include "boardprocess.h"
+#include "tests/sim/boardprocess.h"
 
 #include <gtest/gtest.h>
 

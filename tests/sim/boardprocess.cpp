@@ -1,4 +1,4 @@
-#include "boardprocess.h"
+#include "tests/sim/boardprocess.h"
 
 #include <cerrno>
 #include <chrono>

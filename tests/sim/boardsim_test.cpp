@@ -1,6 +1,6 @@
 // The helper other tests use to run the simulator.
 
-#include "boardsim.h"
+#include "tests/support/boardsim.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "wirepacer.h"
+#include "sim/wirepacer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "boardline.h"
+#include "tests/support/boardline.h"
 
 namespace veltrane::test {
 

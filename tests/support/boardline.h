@@ -7,7 +7,7 @@
 // or as raw TCP (a connector set to 57600n81). What holds on the direct line
 // must hold on the other two; tests run once per line.
 
-#include "ser2netserver.h"
+#include "tests/support/ser2netserver.h"
 
 #include <QString>
 #include <QStringList>

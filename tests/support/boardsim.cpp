@@ -1,4 +1,4 @@
-#include "boardsim.h"
+#include "tests/support/boardsim.h"
 
 #include <QDeadlineTimer>
 

@@ -4,11 +4,11 @@
 // value a test can set and read, and the console itself over the in-memory
 // serial line. No widget is made.
 
-#include "canvas.h"
-#include "console.h"
-#include "memorycomm.h"
-#include "portselection.h"
-#include "view.h"
+#include "core/console.h"
+#include "core/portselection.h"
+#include "core/view.h"
+#include "imaging/canvas.h"
+#include "link/memorycomm.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,6 +1,6 @@
-#include "ptypeer.h"
+#include "tests/support/ptypeer.h"
 
-#include "wait.h"
+#include "tests/support/wait.h"
 
 #include <cerrno>
 #include <fcntl.h>

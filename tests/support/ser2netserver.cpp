@@ -1,6 +1,6 @@
-#include "ser2netserver.h"
+#include "tests/support/ser2netserver.h"
 
-#include "wait.h"
+#include "tests/support/wait.h"
 
 #include <QDeadlineTimer>
 #include <QFile>

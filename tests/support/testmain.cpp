@@ -1,4 +1,4 @@
-#include "portenvironment.h"
+#include "tests/support/portenvironment.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>

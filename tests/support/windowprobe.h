@@ -3,10 +3,10 @@
 // Reaching the window's controls by name, as a user would find them on the
 // screen. Header-only: used by tests that link the window.
 
-#include "console.h"
-#include "datapanel.h"
-#include "memorycomm.h"
-#include "veltrane.h"
+#include "core/console.h"
+#include "link/memorycomm.h"
+#include "ui/veltrane.h"
+#include "widgets/datapanel.h"
 
 #include <QAbstractButton>
 #include <QLabel>

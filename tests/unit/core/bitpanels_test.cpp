@@ -1,5 +1,5 @@
-#include "bitpanels.h"
-#include "fakeviews.h"
+#include "core/bitpanels.h"
+#include "tests/support/fakeviews.h"
 
 #include <QStringList>
 

@@ -1,10 +1,10 @@
 // Every click's bytes on the wire, in order, and the state it leaves: the
 // flags the dispatcher will read, the receive set-up, the timers and the
 // button colours. Each row runs with the port open and again with it closed.
-#include "bytetext.h"
-#include "fakeviews.h"
-#include "wait.h"
-#include "wirebytes.h"
+#include "core/bytetext.h"
+#include "tests/support/fakeviews.h"
+#include "tests/support/wait.h"
+#include "tests/support/wirebytes.h"
 
 #include <gtest/gtest.h>
 

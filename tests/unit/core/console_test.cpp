@@ -1,10 +1,10 @@
 // The console core driven through the in-memory line with the window in
 // memory: the receive dispatcher's three paths, start-up and shut-down, the
 // scan path with its panels and track, and the bit toggle.
-#include "fakeviews.h"
-#include "goldens.h"
-#include "wait.h"
-#include "wirebytes.h"
+#include "tests/support/fakeviews.h"
+#include "tests/support/goldens.h"
+#include "tests/support/wait.h"
+#include "tests/support/wirebytes.h"
 
 #include <QRegularExpression>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Choosing a port: success, failure with exactly one message, and a port
 // that goes away while open, in the console core with the window in memory.
-#include "fakeviews.h"
-#include "wait.h"
+#include "tests/support/fakeviews.h"
+#include "tests/support/wait.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "encoderstream.h"
-#include "textprinter.h"
+#include "encoder/encoderstream.h"
+#include "tests/unit/encoder/textprinter.h"
 
 #include <gtest/gtest.h>
 

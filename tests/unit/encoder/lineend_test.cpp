@@ -1,5 +1,5 @@
-#include "lineend.h"
-#include "textprinter.h"
+#include "encoder/lineend.h"
+#include "tests/unit/encoder/textprinter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "canvas.h"
-#include "canvasimage.h"
+#include "imaging/canvas.h"
+#include "imaging/canvasimage.h"
 
 #include <QImage>
 #include <gtest/gtest.h>

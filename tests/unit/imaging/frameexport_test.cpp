@@ -1,4 +1,4 @@
-#include "frameexport.h"
+#include "imaging/frameexport.h"
 
 #include <QList>
 

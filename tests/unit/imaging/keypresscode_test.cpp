@@ -1,6 +1,6 @@
-#include "keypresscode.h"
+#include "imaging/keypresscode.h"
 
-#include "printers.h"
+#include "tests/unit/imaging/printers.h"
 
 #include <gtest/gtest.h>
 

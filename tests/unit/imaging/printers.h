@@ -1,6 +1,6 @@
 #pragma once
 
-#include "trackmath.h"
+#include "imaging/trackmath.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
-#include "trackmath.h"
+#include "imaging/trackmath.h"
 
-#include "printers.h"
+#include "tests/unit/imaging/printers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The serial control over a real pseudo-terminal: QSerialPort, the kernel's
 // tty layer and our buffer together.
-#include "netcomm.h"
-#include "ptypeer.h"
-#include "wait.h"
+#include "link/netcomm.h"
+#include "tests/support/ptypeer.h"
+#include "tests/support/wait.h"
 
 #include <QSerialPort>
 #include <QSignalSpy>

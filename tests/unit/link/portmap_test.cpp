@@ -1,6 +1,6 @@
 // Which device each of Comm1..Comm8 is: the environment's, then the system's
 // ports in the order of their paths.
-#include "portmap.h"
+#include "link/portmap.h"
 
 #include <QDir>
 #include <QFile>

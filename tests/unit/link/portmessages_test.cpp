@@ -1,7 +1,7 @@
 // What the failure box advises when the system refuses the user a device:
 // decided from the device's owner, group and mode and the user's own ids.
-#include "deviceaccess.h"
-#include "portmessages.h"
+#include "link/deviceaccess.h"
+#include "link/portmessages.h"
 
 #include <QFile>
 #include <QTemporaryDir>

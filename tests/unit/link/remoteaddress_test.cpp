@@ -1,5 +1,5 @@
 // Device strings that name a serial line on another machine.
-#include "remoteaddress.h"
+#include "link/remoteaddress.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 // server on loopback: how the open goes (pending, then one outcome), what
 // goes over the connection and in which order, flushes, escapes, failures
 // with their reasons, and a connection that drops.
-#include "netcomm.h"
-#include "ser2netserver.h"
-#include "wait.h"
-#include "wirebytes.h"
+#include "link/netcomm.h"
+#include "tests/support/ser2netserver.h"
+#include "tests/support/wait.h"
+#include "tests/support/wirebytes.h"
 
 #include <QHostAddress>
 #include <QPointer>

@@ -2,8 +2,8 @@
 // decoded into board data, option events and answers; and what the client
 // sends, encoded. ser2net's own greeting and replies, as seen on the wire,
 // are among the cases.
-#include "rfc2217codec.h"
-#include "wirebytes.h"
+#include "link/rfc2217codec.h"
+#include "tests/support/wirebytes.h"
 
 #include <gtest/gtest.h>
 

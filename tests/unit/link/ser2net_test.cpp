@@ -3,12 +3,12 @@
 // or the board simulator. Over rfc2217:// the connector starts at 9600 baud,
 // so only the client's negotiation can set 57600; tcp:// has a connector of
 // its own at 57600n81. What holds for a local device must hold here.
-#include "boardsim.h"
-#include "netcomm.h"
-#include "ptypeer.h"
-#include "ser2netserver.h"
-#include "wait.h"
-#include "wirebytes.h"
+#include "link/netcomm.h"
+#include "tests/support/boardsim.h"
+#include "tests/support/ptypeer.h"
+#include "tests/support/ser2netserver.h"
+#include "tests/support/wait.h"
+#include "tests/support/wirebytes.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>

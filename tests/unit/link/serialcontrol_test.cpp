@@ -2,8 +2,8 @@
 // console relies on (events counted on our own buffer, reads that take at
 // most inputlength, discards, the bound, a closed port) holds whatever
 // device is behind it.
-#include "memorycomm.h"
-#include "wait.h"
+#include "link/memorycomm.h"
+#include "tests/support/wait.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Whether a serial line is down, from what poll() says of it and whether its
 // device is still there.
-#include "ptypeer.h"
-#include "serialline.h"
+#include "link/serialline.h"
+#include "tests/support/ptypeer.h"
 
 #include <QFile>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "bitcaptions.h"
+#include "scan/bitcaptions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // How numbers are written in boxes and on command lines.
-#include "numbertext.h"
+#include "wire/numbertext.h"
 
 #include <gtest/gtest.h>
 

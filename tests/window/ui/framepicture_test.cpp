@@ -1,6 +1,6 @@
-#include "drawable.h"
-#include "framepicture.h"
-#include "views.h"
+#include "core/framepicture.h"
+#include "tests/window/widgets/drawable.h"
+#include "ui/views.h"
 
 #include <QWidget>
 #include <gtest/gtest.h>

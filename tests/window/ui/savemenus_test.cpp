@@ -1,15 +1,15 @@
 // Saving from the window: the picture boxes' right-click menu, the data
 // panel's "Save Text…", and the box a failed save shows. On the offscreen
 // platform; the save dialog is replaced by a function that names the file.
-#include "datapanel.h"
-#include "drawable.h"
-#include "goldens.h"
-#include "picturebox.h"
-#include "savemenus.h"
-#include "veltrane.h"
-#include "wait.h"
-#include "windowprobe.h"
-#include "wirebytes.h"
+#include "tests/support/goldens.h"
+#include "tests/support/wait.h"
+#include "tests/support/windowprobe.h"
+#include "tests/support/wirebytes.h"
+#include "tests/window/widgets/drawable.h"
+#include "ui/savemenus.h"
+#include "ui/veltrane.h"
+#include "widgets/datapanel.h"
+#include "widgets/picturebox.h"
 
 #include <QAction>
 #include <QApplication>

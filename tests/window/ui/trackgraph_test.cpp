@@ -1,7 +1,7 @@
-#include "drawable.h"
-#include "keypressfilter.h"
-#include "trackgraph.h"
-#include "views.h"
+#include "core/trackgraph.h"
+#include "tests/window/widgets/drawable.h"
+#include "ui/views.h"
+#include "widgets/keypressfilter.h"
 
 #include <QLabel>
 #include <QLineEdit>

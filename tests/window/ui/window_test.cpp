@@ -1,13 +1,13 @@
 // The window as a user first meets it: every control in its place with its
 // caption, size limits and start-up state, and the window's own handlers.
-#include "console.h"
-#include "datapanel.h"
-#include "picturebox.h"
-#include "portenvironment.h"
-#include "veltrane.h"
-#include "wait.h"
-#include "windowprobe.h"
-#include "wirebytes.h"
+#include "core/console.h"
+#include "tests/support/portenvironment.h"
+#include "tests/support/wait.h"
+#include "tests/support/windowprobe.h"
+#include "tests/support/wirebytes.h"
+#include "ui/veltrane.h"
+#include "widgets/datapanel.h"
+#include "widgets/picturebox.h"
 
 #include <QApplication>
 #include <QCheckBox>

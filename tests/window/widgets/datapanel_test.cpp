@@ -1,9 +1,9 @@
-#include "datapanel.h"
-#include "encoderstream.h"
-#include "lineend.h"
-#include "textprinter.h"
+#include "encoder/encoderstream.h"
+#include "encoder/lineend.h"
+#include "tests/unit/encoder/textprinter.h"
+#include "widgets/datapanel.h"
 
-#include "wait.h"
+#include "tests/support/wait.h"
 
 #include <gtest/gtest.h>
 

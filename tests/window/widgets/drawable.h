@@ -1,7 +1,7 @@
 #pragma once
 
-#include "picturebox.h"
-#include "printers.h"
+#include "tests/unit/imaging/printers.h"
+#include "widgets/picturebox.h"
 
 #include <QImage>
 #include <QPixmap>

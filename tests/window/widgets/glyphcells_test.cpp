@@ -1,4 +1,4 @@
-#include "glyphcells.h"
+#include "widgets/glyphcells.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "keypressfilter.h"
+#include "widgets/keypressfilter.h"
 
 #include <QApplication>
 #include <QClipboard>

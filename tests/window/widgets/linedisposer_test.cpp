@@ -1,6 +1,6 @@
-#include "linedisposer.h"
+#include "widgets/linedisposer.h"
 
-#include "wait.h"
+#include "tests/support/wait.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "drawable.h"
-#include "picturebox.h"
+#include "tests/window/widgets/drawable.h"
+#include "widgets/picturebox.h"
 
 #include <QLabel>
 #include <QWidget>
