@@ -141,11 +141,7 @@ void Session::request(Operation operation, std::uint8_t address, std::uint8_t da
     sendBytes(quietBytes(operation));
     // Whatever came before belongs to no request of ours: a late or short
     // reply is dropped here, never taken for this one.
-    comm_.setInputlength(0);
-    (void)comm_.input();
-    // And what is still on its way: a port on another machine asks its
-    // server to purge.
-    comm_.setInputcount(0);
+    comm_.flushInput();
     const int reply = operationBytes(operation).replyLength;
     if (reply == kLinesReply) {
         // Lines come without a length: every byte raises the event, and a

@@ -5,11 +5,10 @@
 // opens), closing and losing the port, and event handlers that take what
 // they like. Everything the control gives back is checked against a plain
 // model of the bytes it holds: a read gives at most inputlength bytes, the
-// oldest first, exactly as they came; only the bound drops bytes, and it
-// counts them; a data event comes only when the threshold is met and always
-// comes when it is; a lost port is reported once; an open that goes on
-// receives nothing and brings its outcome once, or never when it was
-// cancelled.
+// oldest first, exactly as they came; only the bound drops bytes, the oldest
+// whole replies (or lines) first, and it counts them; a data event comes only when the threshold is
+// met and always comes when it is; a lost port is reported once; an open that goes on receives
+// nothing and brings its outcome once, or never when it was cancelled.
 //
 // Input: operations, each with its arguments (numbers from the end of the
 // input, received bytes from its front).
@@ -51,11 +50,30 @@ struct Model {
     void handedOver(const QByteArray& bytes) {
         FUZZ_CHECK(open, "the device handed %lld bytes to a closed control",
                    static_cast<long long>(bytes.size()));
-        const std::size_t room =
-            waiting.size() < static_cast<std::size_t>(bound) ? bound - waiting.size() : 0;
-        const std::size_t kept = std::min(room, static_cast<std::size_t>(bytes.size()));
-        waiting.append(bytes.constData(), kept);
-        dropped += bytes.size() - kept;
+        waiting.append(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+        const std::size_t give = toGiveWay();
+        waiting.erase(0, give);
+        dropped += give;
+    }
+
+    // The oldest bytes give way when the bound is passed: the shortest
+    // prefix that leaves the rest within the bound and is whole replies of
+    // the read length (in text mode, ends in a line feed; failing that, any
+    // prefix that makes room).
+    std::size_t toGiveWay() const {
+        const std::size_t limit = static_cast<std::size_t>(bound);
+        if (waiting.size() <= limit)
+            return 0;
+        const std::size_t excess = waiting.size() - limit;
+        if (mode == InputMode::Binary) {
+            const std::size_t unit = static_cast<std::size_t>(std::max(1, inputlength));
+            for (std::size_t give = unit; give < waiting.size(); give += unit)
+                if (give >= excess)
+                    return give;
+            return waiting.size();
+        }
+        const std::size_t feed = waiting.find('\n', excess - 1);
+        return feed == std::string::npos ? excess : feed + 1;
     }
 
     void closed() {

@@ -34,12 +34,9 @@ void BoardOperations::writeOwn(Operation operation, std::uint8_t address, std::u
 }
 
 void BoardOperations::flushInput() {
-    comm_.setInputlength(0);
-    (void)comm_.input();
-    // And what is still on its way: a port on another machine asks its
-    // server to purge, so a reply already in flight is not taken for the
-    // next one.
-    comm_.setInputcount(0);
+    // Everything waiting goes, here, in the device and in a remote port's
+    // server, so that a reply already in flight is not taken for the next.
+    comm_.flushInput();
 }
 
 void BoardOperations::armReceive(int length) {

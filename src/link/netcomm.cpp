@@ -181,7 +181,7 @@ void NETComm::deviceDrain() {
     // Someone drains the port and wants no events: until the next drain the
     // bytes can wait in the kernel instead of waking the console for every
     // few that the line brings.
-    if (oncommreceivethreshold() == 0) {
+    if (!bytesWanted()) {
         setPollOnly(true);
         pollOnlyEnd_.start();
     } else {
@@ -198,7 +198,7 @@ int NETComm::deviceHeld() {
 }
 
 void NETComm::deviceThresholdChanged() {
-    if (oncommreceivethreshold() > 0)
+    if (bytesWanted())
         setPollOnly(false);
 }
 

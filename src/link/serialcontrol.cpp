@@ -9,7 +9,12 @@ Q_LOGGING_CATEGORY(lcLink, "veltrane.link", QtWarningMsg)
 
 namespace veltrane {
 
-SerialControl::SerialControl(QObject* parent) : QObject(parent) {}
+SerialControl::SerialControl(QObject* parent) : QObject(parent) {
+    quietTimer_.setSingleShot(true);
+    limitTimer_.setSingleShot(true);
+    connect(&quietTimer_, &QTimer::timeout, this, &SerialControl::quietCheck);
+    connect(&limitTimer_, &QTimer::timeout, this, [this] { finishSettle(false); });
+}
 
 SerialControl::~SerialControl() = default;
 
@@ -17,11 +22,20 @@ OpenResult SerialControl::setIsopen(bool open) {
     if (!open) {
         if (closed())
             return {};
+        const bool wasOpen = open_;
+        if (wasOpen)
+            dropWaiting(DropReason::Close);
         deviceClose();
         open_ = false;
         pending_ = false;
         losing_ = false;
         clearWaiting();
+        if (wasOpen && tap_)
+            tap_->closed(LineClock::now(), closeReason_);
+        closeReason_.clear();
+        // A wait for quiet ends at the next turn: there is nothing to wait for.
+        if (settling_)
+            quietTimer_.start(0);
         return {};
     }
     if (open_)
@@ -52,6 +66,8 @@ OpenResult SerialControl::setIsopen(bool open) {
     // Bytes sent before the port was opened belong to nobody's request.
     deviceDiscard();
     qCDebug(lcLink) << "open" << result.device << settings_;
+    if (tap_)
+        tap_->opened(LineClock::now(), result.device, settings_);
     return result;
 }
 
@@ -66,6 +82,8 @@ void SerialControl::finishOpen(const OpenResult& result) {
         losing_ = false;
         clearWaiting();
         qCDebug(lcLink) << "open" << outcome.device << settings_;
+        if (tap_)
+            tap_->opened(LineClock::now(), outcome.device, settings_);
     }
     emit openFinished(outcome);
 }
@@ -107,7 +125,8 @@ void SerialControl::setOncommreceivethreshold(int threshold) {
 CommInput SerialControl::input() {
     CommInput result;
     result.mode = inputmode_;
-    if (!open_)
+    // While the line settles nothing that comes is anybody's reply.
+    if (!open_ || settling_)
         return result;
     if (inputlength_ == 0)
         deviceDrain();
@@ -115,9 +134,7 @@ CommInput SerialControl::input() {
     const qsizetype take =
         inputlength_ == 0 ? available : std::min<qsizetype>(inputlength_, available);
     result.bytes = waiting_.mid(head_, take);
-    head_ += take;
-    if (head_ == waiting_.size())
-        clearWaiting();
+    result.receivedAt = takeHead(take);
     return result;
 }
 
@@ -125,12 +142,31 @@ void SerialControl::setOutput(const QByteArray& bytes) {
     if (!open_ || bytes.isEmpty())
         return;
     qCDebug(lcLink) << "out" << bytes.toHex(' ');
+    if (tap_)
+        tap_->sent(LineClock::now(), bytes);
     deviceWrite(bytes);
+}
+
+void SerialControl::flushInput() {
+    inputlength_ = 0;
+    if (!open_)
+        return;
+    // What the device holds comes in first, so that a recording sees every
+    // byte the flush throws away.
+    deviceDrain();
+    dropWaiting(DropReason::Flush);
+    // And what is still on its way: a port on another machine asks its
+    // server to purge.
+    deviceDiscard();
 }
 
 int SerialControl::inputcount() {
     if (!open_)
         return 0;
+    if (settling_) {
+        deviceDrain();
+        return 0;
+    }
     const int held = deviceHeld();
     return static_cast<int>(waitingCount()) + held;
 }
@@ -138,7 +174,8 @@ int SerialControl::inputcount() {
 void SerialControl::setInputcount(int count) {
     if (count != 0 || !open_)
         return;
-    clearWaiting();
+    deviceDrain();
+    dropWaiting(DropReason::Discard);
     deviceDiscard();
 }
 
@@ -146,18 +183,171 @@ void SerialControl::receive(const char* data, qsizetype size) {
     if (!open_ || size <= 0)
         return;
     qCDebug(lcLink) << "in" << QByteArray::fromRawData(data, size).toHex(' ');
+    const LineClock::time_point now = LineClock::now();
+    lastReceivedAt_ = now;
+    if (tap_)
+        tap_->received(now, QByteArrayView(data, size));
+    if (settling_) {
+        // Sent before the stop: the line is not quiet yet.
+        stale_ += static_cast<std::uint64_t>(size);
+        if (tap_)
+            tap_->dropped(now, QByteArrayView(data, size), DropReason::Stale);
+        quietTimer_.start();
+        return;
+    }
     // Reclaim the space of bytes already taken before growing.
     if (head_ > 0 && head_ >= waiting_.size() / 2) {
         waiting_.remove(0, head_);
         head_ = 0;
     }
-    const qsizetype room = std::max<qsizetype>(0, inputbuffersize_ - waitingCount());
-    const qsizetype kept = std::min(room, size);
-    waiting_.append(data, kept);
-    if (kept < size) {
-        dropped_ += static_cast<std::uint64_t>(size - kept);
-        qCWarning(lcLink) << "input buffer full:" << size - kept << "bytes dropped";
+    const auto [give, replies] = overflow(data, size);
+    if (give > 0) {
+        const qsizetype fromWaiting = std::min(give, waitingCount());
+        if (tap_ && fromWaiting > 0)
+            tap_->dropped(now, QByteArrayView(waiting_.constData() + head_, fromWaiting),
+                          DropReason::Overflow);
+        takeHead(fromWaiting);
+        const qsizetype fromNew = give - fromWaiting;
+        if (tap_ && fromNew > 0)
+            tap_->dropped(now, QByteArrayView(data, fromNew), DropReason::Overflow);
+        data += fromNew;
+        size -= fromNew;
+        reportDrop(give, replies);
     }
+    if (size > 0) {
+        waiting_.append(data, size);
+        receivedTotal_ += size;
+        chunks_.push_back({receivedTotal_, now});
+    }
+    scheduleReceiveEvent();
+}
+
+std::pair<qsizetype, qint64> SerialControl::overflow(const char* data, qsizetype size) const {
+    const qsizetype waiting = waitingCount();
+    const qsizetype total = waiting + size;
+    const qsizetype excess = total - inputbuffersize_;
+    if (excess <= 0)
+        return {0, 0};
+    // Binary replies of the armed length give way whole: the kept bytes
+    // then start where a reply starts, as the waiting bytes did.
+    if (inputmode_ == InputMode::Binary) {
+        const qsizetype unit = std::max(1, inputlength_);
+        const qsizetype replies = (excess + unit - 1) / unit;
+        return {std::min(total, replies * unit), replies};
+    }
+    // Text gives way in whole lines, through the line feed at or past the
+    // excess; with no line feed there, byte by byte.
+    const auto at = [&](qsizetype i) {
+        return i < waiting ? waiting_.at(head_ + i) : data[i - waiting];
+    };
+    qint64 lines = 0;
+    for (qsizetype i = 0; i < total; ++i) {
+        if (at(i) != '\n')
+            continue;
+        ++lines;
+        if (i + 1 >= excess)
+            return {i + 1, lines};
+    }
+    return {excess, lines};
+}
+
+void SerialControl::reportDrop(qsizetype bytes, qint64 replies) {
+    dropped_ += static_cast<std::uint64_t>(bytes);
+    droppedReplies_ += static_cast<std::uint64_t>(replies);
+    qCWarning(lcLink) << "input buffer full:" << bytes << "bytes," << replies
+                      << "replies or lines gave way";
+    const bool scheduled = unreportedBytes_ > 0;
+    unreportedBytes_ += bytes;
+    unreportedReplies_ += replies;
+    if (scheduled)
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            const qint64 bytes = std::exchange(unreportedBytes_, 0);
+            const qint64 replies = std::exchange(unreportedReplies_, 0);
+            emit inputDropped(bytes, replies);
+        },
+        Qt::QueuedConnection);
+}
+
+LineClock::time_point SerialControl::takeHead(qsizetype count) {
+    LineClock::time_point at{};
+    if (count <= 0)
+        return at;
+    head_ += count;
+    takenTotal_ += count;
+    // The chunk that held the last byte taken is the first that reaches it.
+    for (const Chunk& chunk : chunks_) {
+        if (chunk.end >= takenTotal_) {
+            at = chunk.at;
+            break;
+        }
+    }
+    while (!chunks_.empty() && chunks_.front().end <= takenTotal_)
+        chunks_.pop_front();
+    if (head_ == waiting_.size()) {
+        waiting_.clear();
+        head_ = 0;
+    }
+    return at;
+}
+
+void SerialControl::dropWaiting(DropReason why) {
+    const qsizetype count = waitingCount();
+    if (count == 0)
+        return;
+    if (tap_)
+        tap_->dropped(LineClock::now(), QByteArrayView(waiting_.constData() + head_, count), why);
+    takeHead(count);
+}
+
+void SerialControl::settle(std::chrono::milliseconds quiet, std::chrono::milliseconds limit,
+                           std::function<void(bool)> then) {
+    settleThen_ = std::move(then);
+    quietTimer_.setInterval(quiet);
+    if (!open_) {
+        settling_ = true;
+        quietTimer_.start(0);
+        return;
+    }
+    if (!settling_) {
+        settling_ = true;
+        deviceThresholdChanged();
+        limitTimer_.start(limit);
+    }
+    // What waits already came before the stop, and so does what the device
+    // holds.
+    dropWaiting(DropReason::Stale);
+    deviceDrain();
+    quietTimer_.start();
+}
+
+void SerialControl::quietCheck() {
+    if (!settling_)
+        return;
+    if (open_ && deviceHeld() > 0) {
+        // Bytes the device holds and has not handed on: not quiet yet.
+        deviceDrain();
+        quietTimer_.start();
+        return;
+    }
+    finishSettle(true);
+}
+
+void SerialControl::finishSettle(bool wentQuiet) {
+    if (!settling_)
+        return;
+    settling_ = false;
+    quietTimer_.stop();
+    limitTimer_.stop();
+    if (open_)
+        deviceThresholdChanged();
+    if (!wentQuiet)
+        qCWarning(lcLink) << "the line did not go quiet; going on";
+    const std::function<void(bool)> then = std::exchange(settleThen_, nullptr);
+    if (then)
+        then(wentQuiet);
     scheduleReceiveEvent();
 }
 
@@ -182,10 +372,13 @@ void SerialControl::deliverReceiveEvent() {
 void SerialControl::clearWaiting() {
     waiting_.clear();
     head_ = 0;
+    chunks_.clear();
+    takenTotal_ = 0;
+    receivedTotal_ = 0;
 }
 
 bool SerialControl::thresholdMet() const {
-    return open_ && threshold_ > 0 && waitingCount() >= threshold_;
+    return open_ && !settling_ && threshold_ > 0 && waitingCount() >= threshold_;
 }
 
 void SerialControl::raiseEvent(int code) {
@@ -206,6 +399,7 @@ void SerialControl::lose(const QString& reason) {
 void SerialControl::finishLoss(const QString& reason) {
     if (!open_ || !losing_)
         return;
+    closeReason_ = reason;
     setIsopen(false);
     qCWarning(lcLink) << "port lost:" << reason;
     emit portLost(reason);

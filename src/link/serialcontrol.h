@@ -2,14 +2,20 @@
 
 #include "link/deviceaccess.h"
 #include "link/linesettings.h"
+#include "link/linetap.h"
 #include "wire/line.h"
 
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
+#include <chrono>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <optional>
+#include <utility>
 
 namespace veltrane {
 
@@ -20,6 +26,9 @@ enum class InputMode : int { Text = 0, Binary = 1 };
 struct CommInput {
     InputMode mode = InputMode::Text;
     QByteArray bytes;
+    // When the last of these bytes came off the line (not when it was read):
+    // a backlog read at once still carries the times its bytes came at.
+    LineClock::time_point receivedAt{};
 
     QString text() const { return QString::fromLatin1(bytes); }
     qsizetype size() const { return bytes.size(); }
@@ -61,7 +70,16 @@ struct OpenResult {
 // Received bytes wait in the control's own buffer, bounded by
 // `inputbuffersize`. The receive event is counted on that buffer: it is
 // raised once `oncommreceivethreshold` (> 0) bytes wait, and raised again
-// after each handler returns while that many still wait.
+// after each handler returns while that many still wait. When the buffer is
+// full, the oldest waiting replies give way whole (lines, in text mode), so
+// that what is kept still starts where a reply starts and the newest data
+// is the data kept.
+//
+// After a stop command the board may still be sending: bytes it sent before
+// the stop are on their way (in an adapter that hands them on every few
+// milliseconds, in the kernel, in a server on another machine). settle()
+// waits for the line to go quiet and drops what comes meanwhile, so that no
+// byte of the old stream is ever taken for the next reply.
 class SerialControl : public QObject {
     Q_OBJECT
 
@@ -113,6 +131,23 @@ public:
     // Sends the bytes, in order. Ignored while the port is closed.
     void setOutput(const QByteArray& bytes);
 
+    // Flushes the input before a request: `inputlength` becomes 0 and every
+    // byte waiting, here, in the device or (for a port on another machine)
+    // in its server, is dropped.
+    void flushInput();
+
+    // Waits, without blocking, until no byte has come for `quiet`, at most
+    // for `limit`, then runs `then` from the event loop with whether the
+    // line went quiet. Meanwhile every byte that comes is dropped as stale,
+    // no event is raised and `input` gives nothing. With the port closed (or
+    // closing meanwhile) it ends at the next turn of the loop. One wait at a
+    // time: a second call replaces the first's continuation.
+    void settle(std::chrono::milliseconds quiet, std::chrono::milliseconds limit,
+                std::function<void(bool wentQuiet)> then);
+    bool settling() const { return settling_; }
+    // Forgets a wait's continuation; the wait itself ends as it would.
+    void cancelSettle() { settleThen_ = nullptr; }
+
     // Bytes waiting, including those the device already holds; setting 0
     // discards them all. 0 while the port is closed.
     int inputcount();
@@ -129,8 +164,18 @@ public:
     int oncommsendthreshold() const { return 0; }
     bool rtsenable() const { return false; }
 
-    // Received bytes that were dropped because the input buffer was full.
+    // Received bytes that were dropped because the input buffer was full,
+    // and the whole replies (or lines) they made.
     std::uint64_t droppedBytes() const { return dropped_; }
+    std::uint64_t droppedReplies() const { return droppedReplies_; }
+    // Bytes dropped as stale while the line settled.
+    std::uint64_t staleBytes() const { return stale_; }
+    // When the last byte came off the line; the epoch before any came.
+    LineClock::time_point lastReceivedAt() const { return lastReceivedAt_; }
+
+    // Sees every byte that passes from now on; nullptr for none. Not owned.
+    void setTap(LineTap* tap) { tap_ = tap; }
+    LineTap* tap() const { return tap_; }
 
 signals:
     // The control's one event; `eventcode` says what it reports.
@@ -141,6 +186,10 @@ signals:
     // The open port went away (adapter pulled, peer hung up). Raised once per
     // loss, after the control has closed the port.
     void portLost(const QString& reason);
+    // The input buffer was full and `bytes` received bytes gave way, making
+    // `replies` whole replies or lines. Raised from the event loop, once for
+    // all that gave way since the last time.
+    void inputDropped(qint64 bytes, qint64 replies);
 
 protected:
     // The device behind the control. deviceOpen is called only while closed,
@@ -161,9 +210,11 @@ protected:
     }
     // Throws away what the device holds, sent before now.
     virtual void deviceDiscard() = 0;
-    // The receive threshold was set: data events are wanted when it is above
-    // 0. A device may then read as bytes come, and otherwise only when asked.
+    // The receive threshold was set, or a wait for quiet began or ended:
+    // while bytesWanted() the device reads as bytes come, and otherwise it
+    // may read only when asked.
     virtual void deviceThresholdChanged() {}
+    bool bytesWanted() const { return threshold_ > 0 || settling_; }
 
     // Called by the device with the outcome of a pending open, once.
     void finishOpen(const OpenResult& result);
@@ -185,6 +236,18 @@ private:
     void scheduleReceiveEvent();
     void deliverReceiveEvent();
     void finishLoss(const QString& reason);
+    // Takes `count` bytes off the head of the waiting input; gives when the
+    // last of them came.
+    LineClock::time_point takeHead(qsizetype count);
+    // Drops every waiting byte, telling the tap why.
+    void dropWaiting(DropReason why);
+    // How many bytes of the waiting input followed by `size` new ones must
+    // give way so that the rest fits, in whole replies or lines; and how
+    // many replies or lines that is.
+    std::pair<qsizetype, qint64> overflow(const char* data, qsizetype size) const;
+    void reportDrop(qsizetype bytes, qint64 replies);
+    void quietCheck();
+    void finishSettle(bool wentQuiet);
 
     bool open_ = false;
     bool pending_ = false;
@@ -200,11 +263,33 @@ private:
     int eventcode_ = 0;
     bool eventScheduled_ = false;
     std::uint64_t dropped_ = 0;
+    std::uint64_t droppedReplies_ = 0;
+    std::uint64_t stale_ = 0;
+    // Given way since inputDropped() was last raised.
+    qint64 unreportedBytes_ = 0;
+    qint64 unreportedReplies_ = 0;
+    LineClock::time_point lastReceivedAt_{};
+    LineTap* tap_ = nullptr;
+    QString closeReason_; // why the port is being closed, when it was lost
 
     // Waiting bytes; `head_` is where the unread part starts, so taking a
     // record costs no move of the rest.
     QByteArray waiting_;
     qsizetype head_ = 0;
+    // When each chunk of the waiting bytes came: where it ends, counted in
+    // bytes received since the port opened, and its time.
+    struct Chunk {
+        qint64 end;
+        LineClock::time_point at;
+    };
+    std::deque<Chunk> chunks_;
+    qint64 takenTotal_ = 0;    // bytes taken off the head since the port opened
+    qint64 receivedTotal_ = 0; // bytes kept since the port opened
+
+    bool settling_ = false;
+    QTimer quietTimer_;
+    QTimer limitTimer_;
+    std::function<void(bool)> settleThen_;
 };
 
 } // namespace veltrane

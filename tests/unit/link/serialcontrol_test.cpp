@@ -277,18 +277,121 @@ TEST_F(SerialControlTest, SettingInputcountToZeroDiscardsOursAndTheDevicesBytes)
     EXPECT_TRUE(comm.input().isEmpty());
 }
 
-TEST_F(SerialControlTest, WaitingInputIsBoundedAndTheOverflowCounted) {
-    comm.setIsopen(false);
+// A full buffer gives way at its oldest end, in whole replies of the armed
+// length (whole lines in text mode): what is kept starts where a reply
+// starts, and the newest bytes are the ones kept.
+struct OverflowCase {
+    const char* name;
+    InputMode mode;
+    int length; // the read length armed for
+    QList<QByteArray> chunks;
+    QByteArray kept;
+    std::uint64_t droppedBytes;
+    std::uint64_t droppedReplies;
+};
+
+class SerialControlOverflow : public ::testing::TestWithParam<OverflowCase> {};
+
+QByteArray records(char first, int count, int length) {
+    QByteArray bytes;
+    for (int r = 0; r < count; ++r)
+        bytes += QByteArray(length, static_cast<char>(first + r));
+    return bytes;
+}
+
+TEST_P(SerialControlOverflow, GivesWayInWholeRepliesKeepingTheNewest) {
+    const OverflowCase& c = GetParam();
+    MemoryComm comm;
     comm.setInputbuffersize(100);
     ASSERT_TRUE(comm.setIsopen(true).ok());
-    comm.feed(QByteArray(70, 'a'));
-    comm.feed(QByteArray(70, 'b'));
-    settle(10);
-    EXPECT_EQ(comm.inputcount(), 100);
-    EXPECT_EQ(comm.droppedBytes(), 40u);
+    comm.setInputmode(c.mode);
+    comm.setInputlength(c.length);
+    QSignalSpy reported(&comm, &MemoryComm::inputDropped);
+    for (const QByteArray& chunk : c.chunks)
+        comm.arriveNow(chunk);
     comm.setInputlength(0);
-    EXPECT_EQ(comm.input().bytes, QByteArray(70, 'a') + QByteArray(30, 'b'));
+    EXPECT_EQ(comm.input().bytes, c.kept);
+    EXPECT_EQ(comm.droppedBytes(), c.droppedBytes);
+    EXPECT_EQ(comm.droppedReplies(), c.droppedReplies);
+    if (c.droppedBytes == 0) {
+        settle(10);
+        EXPECT_TRUE(reported.isEmpty());
+        return;
+    }
+    // Told once, from the event loop, for everything that gave way.
+    EXPECT_TRUE(reported.isEmpty());
+    ASSERT_TRUE(waitFor([&] { return reported.size() == 1; }));
+    EXPECT_EQ(reported.at(0).at(0).toLongLong(), qint64(c.droppedBytes));
+    EXPECT_EQ(reported.at(0).at(1).toLongLong(), qint64(c.droppedReplies));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SerialControlOverflow,
+    ::testing::Values(
+        OverflowCase{"FitsExactly",
+                     InputMode::Binary,
+                     15,
+                     {records('a', 6, 15), QByteArray(10, 'x')},
+                     records('a', 6, 15) + QByteArray(10, 'x'),
+                     0,
+                     0},
+        // 105 bytes of records into 100: the first record goes, not the last five bytes.
+        OverflowCase{"OneRecordGivesWay",
+                     InputMode::Binary,
+                     15,
+                     {records('a', 6, 15), records('g', 1, 15)},
+                     records('b', 6, 15),
+                     15,
+                     1},
+        // A record cut by the bound would shift every later record: never.
+        OverflowCase{
+            "AlignmentKeptAcrossChunks",
+            InputMode::Binary,
+            15,
+            {records('a', 5, 15) + QByteArray(7, 'f'), QByteArray(8, 'f') + records('g', 2, 15)},
+            records('c', 6, 15),
+            30,
+            2},
+        OverflowCase{"OneChunkLargerThanTheBuffer",
+                     InputMode::Binary,
+                     15,
+                     {records('a', 20, 15)},
+                     records('o', 6, 15),
+                     210,
+                     14},
+        OverflowCase{"Frames",
+                     InputMode::Binary,
+                     40,
+                     {records('a', 2, 40), records('c', 1, 40)},
+                     records('b', 2, 40),
+                     40,
+                     1},
+        OverflowCase{"SingleBytes",
+                     InputMode::Binary,
+                     1,
+                     {QByteArray(90, 'a'), QByteArray(20, 'b')},
+                     QByteArray(80, 'a') + QByteArray(20, 'b'),
+                     10,
+                     10},
+        OverflowCase{
+            "TextGivesWayInWholeLines",
+            InputMode::Text,
+            0,
+            {QByteArray(29, 'a') + '\n' + QByteArray(29, 'b') + '\n' + QByteArray(29, 'c') + '\n',
+             QByteArray(29, 'd') + '\n'},
+            QByteArray(29, 'b') + '\n' + QByteArray(29, 'c') + '\n' + QByteArray(29, 'd') + '\n',
+            30,
+            1},
+        OverflowCase{"TextWithoutALineFeedGivesWayByTheByte",
+                     InputMode::Text,
+                     0,
+                     {QByteArray(90, 'a'), QByteArray(20, 'b')},
+                     QByteArray(80, 'a') + QByteArray(20, 'b'),
+                     10,
+                     0}),
+    [](const ::testing::TestParamInfo<OverflowCase>& info) {
+        return std::string(info.param.name);
+    });
 
 TEST_F(SerialControlTest, AClosedPortGivesNothingAndWritesNothing) {
     comm.feed("late");
