@@ -14,3 +14,7 @@ add_dependencies(sim_board_e2e_test veltrane-board)
 veltrane_test(sim_boardsim_helper_test KIND unit
     SOURCES sim/boardsim_test.cpp)
 add_dependencies(sim_boardsim_helper_test veltrane-board)
+
+# The board of a recording: what it sends for what its client writes.
+veltrane_test(sim_replay_test KIND unit OWNMAIN SOURCES sim/replay_test.cpp
+    LIBS veltrane_boardsim_core)
