@@ -152,6 +152,13 @@ void SerialControl::setOutput(const QByteArray& bytes) {
     deviceWrite(bytes);
 }
 
+bool SerialControl::takeWaiting() {
+    if (!open_ || settling_)
+        return false;
+    deviceDrain();
+    return thresholdMet();
+}
+
 void SerialControl::flushInput() {
     inputlength_ = 0;
     if (!open_)
