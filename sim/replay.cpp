@@ -1,6 +1,7 @@
 #include "sim/replay.h"
 
 #include "wire/commands.h"
+#include "wire/exchange.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -9,30 +10,6 @@
 namespace veltrane::sim {
 
 namespace {
-
-bool isPair(std::uint8_t first, std::uint8_t second) {
-    return (first == cmd::kStop && (second == cmd::kScanMode || second == cmd::kEncoderMode)) ||
-           (first == cmd::kStart && (second == cmd::kScanStart || second == cmd::kEncoderStart));
-}
-
-// Where each command the client wrote ends, read as the board reads them: a
-// "0" or "1" with the digit that completes it, a register write with its
-// data byte, anything else by itself (a lone digit too).
-std::vector<std::size_t> commandEnds(const std::vector<std::uint8_t>& bytes) {
-    std::vector<std::size_t> ends;
-    for (std::size_t i = 0; i < bytes.size();) {
-        const std::uint8_t b = bytes[i];
-        std::size_t length = 1;
-        if ((b == cmd::kStop || b == cmd::kStart) && i + 1 < bytes.size() &&
-            isPair(b, bytes[i + 1]))
-            length = 2;
-        else if ((b & ~cmd::kAddressMask) == cmd::kWriteBase)
-            length = std::min<std::size_t>(2, bytes.size() - i);
-        i += length;
-        ends.push_back(i);
-    }
-    return ends;
-}
 
 std::string hexRun(const std::vector<std::uint8_t>& bytes) {
     constexpr std::size_t kShown = 16;
@@ -130,7 +107,8 @@ void Replay::load(const capture::Capture& recording) {
         chunks_[j].delay = std::max(Nanos{0}, chunks_[j].at - trigger);
         previous = std::max(previous, chunks_[j].at);
     }
-    commandEnds_ = commandEnds(client_);
+    for (const capture::Command& c : capture::commands(client_))
+        commandEnds_.push_back({c.end, c.ask});
     findStreams(recordingEnd);
 }
 
@@ -200,19 +178,23 @@ void Replay::findStreams(Nanos recordingEnd) {
         which = streams_.size();
         streams_.push_back(s);
     };
-    std::size_t from = 0;
-    for (const std::size_t end : commandEnds_) {
-        const std::uint8_t first = client_[from];
-        const std::uint8_t second = end - from == 2 ? client_[from + 1] : 0;
-        from = end;
-        if (first == cmd::kStart && second == cmd::kScanStart)
+    for (const auto& [end, ask] : commandEnds_) {
+        switch (ask) {
+        case capture::Ask::StartScan:
             open(scan, Unit::Record, end);
-        else if (first == cmd::kStart && second == cmd::kEncoderStart)
+            break;
+        case capture::Ask::StartEncoder:
             open(encoder, Unit::Line, end);
-        else if (first == cmd::kStop && second == cmd::kScanMode)
+            break;
+        case capture::Ask::StopScan:
             close(scan, end);
-        else if (first == cmd::kStop && second == cmd::kEncoderMode)
+            break;
+        case capture::Ask::StopEncoder:
             close(encoder, end);
+            break;
+        default:
+            break;
+        }
     }
     for (Stream& s : streams_) {
         if (!s.stopAnchor)
@@ -295,7 +277,7 @@ void Replay::receive(std::span<const std::uint8_t> bytes, Nanos now) {
         }
         matchedAt_.push_back(now);
         ++matched_;
-        while (nextCommand_ < commandEnds_.size() && commandEnds_[nextCommand_] <= matched_) {
+        while (nextCommand_ < commandEnds_.size() && commandEnds_[nextCommand_].end <= matched_) {
             if (!commandBroken_)
                 ++counts_.requests;
             commandBroken_ = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "wire/capture.h"
+#include "wire/exchange.h"
 
 #include <chrono>
 #include <cstddef>
@@ -126,7 +127,12 @@ private:
     double speed_;
     std::vector<std::uint8_t> client_;
     std::vector<Nanos> clientAt_; // each client byte's recorded time
-    std::vector<std::size_t> commandEnds_;
+    // Where each command the recorded client wrote ends, and what it asks.
+    struct CommandEnd {
+        std::size_t end;
+        capture::Ask ask;
+    };
+    std::vector<CommandEnd> commandEnds_;
     std::vector<std::uint8_t> board_;
     std::vector<Chunk> chunks_;
     std::vector<Stream> streams_;

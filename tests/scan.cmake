@@ -5,6 +5,7 @@ veltrane_test(scan_unit KIND unit
            unit/wire/numbertext_test.cpp unit/wire/linestate_test.cpp
     LIBS veltrane_scan)
 # The recording of a session: its lines written and read back, cut files
-# and broken ones.
-veltrane_test(wire_capture_test KIND unit OWNMAIN SOURCES unit/wire/capture_test.cpp
+# and broken ones, and a session read as requests and what came for each.
+veltrane_test(wire_capture_test KIND unit OWNMAIN
+    SOURCES unit/wire/capture_test.cpp unit/wire/exchange_test.cpp
     LIBS veltrane_wire)
