@@ -12,3 +12,11 @@ veltrane_test(cli_program_test KIND unit TIMEOUT 240
     LIBS veltrane_boardsim_core)
 target_compile_definitions(cli_program_test PRIVATE VELTRANE_CLI_EXE="$<TARGET_FILE:veltrane-cli>")
 add_dependencies(cli_program_test veltrane-cli)
+
+# A replay's comparison of a board's answers with a recording's.
+veltrane_test(cli_replaycheck_test KIND unit OWNMAIN
+    SOURCES cli/replaycheck_test.cpp
+    LIBS veltrane_cli)
+veltrane_test(cli_replayrun_test KIND unit TIMEOUT 180
+    SOURCES cli/replayrun_test.cpp
+    LIBS veltrane_cli)
