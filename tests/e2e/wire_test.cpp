@@ -424,7 +424,7 @@ TEST_P(Ports, TheLineEndingWhileScanningIsOneLostPortAndAQuietConsole) {
         board.stop();
     const auto [said, detail] = console.dismissMessage();
     EXPECT_EQ(said, "Selected Comm Port Not Available");
-    EXPECT_TRUE(detail.contains(line.device() + ") went away")) << detail.toStdString();
+    EXPECT_TRUE(detail.contains(line.device() + ", which went away")) << detail.toStdString();
     settle(300);
     EXPECT_TRUE(shownMessageBoxes().isEmpty()) << "no repeated boxes";
     EXPECT_FALSE(console.window->comm().isopen());
