@@ -1,18 +1,49 @@
 #include "sim/options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
-#include <map>
 #include <optional>
+#include <string_view>
+#include <utility>
 
 namespace veltrane::sim {
 
 namespace {
 
-template <typename T> std::optional<T> whole(const std::string& text, T low, T high) {
-    T value{};
+constexpr std::uint64_t kHourMs = 3'600'000;
+
+// What follows an option's name and where its value goes: `take` reads the
+// value (empty for a flag) and stores it, false when it is not one the
+// option accepts.
+struct Argument {
+    bool takesValue = true;
+    std::function<bool(const std::string&)> take;
+};
+
+struct OptionRow {
+    std::string_view name;
+    Argument argument;
+};
+
+Argument flag(bool& target, bool value = true) {
+    return {false, [&target, value](const std::string&) {
+                target = value;
+                return true;
+            }};
+}
+
+Argument text(std::string& target) {
+    return {true, [&target](const std::string& v) {
+                target = v;
+                return !v.empty();
+            }};
+}
+
+std::optional<std::uint64_t> whole(const std::string& text, std::uint64_t low, std::uint64_t high) {
+    std::uint64_t value = 0;
     const char* end = text.data() + text.size();
     const auto [ptr, ec] = std::from_chars(text.data(), end, value);
     if (text.empty() || ec != std::errc{} || ptr != end || value < low || value > high)
@@ -20,18 +51,71 @@ template <typename T> std::optional<T> whole(const std::string& text, T low, T h
     return value;
 }
 
-std::optional<double> fraction(const std::string& text) {
-    if (text.empty())
-        return std::nullopt;
-    char* end = nullptr;
-    const double value = std::strtod(text.c_str(), &end);
-    if (end != text.c_str() + text.size() || !std::isfinite(value) || value < 0 || value > 1)
-        return std::nullopt;
-    return value;
+// A whole number from low to high into any target that takes one.
+template <typename T> Argument number(T& target, std::uint64_t low, std::uint64_t high) {
+    return {true, [&target, low, high](const std::string& v) {
+                const auto n = whole(v, low, high);
+                if (n)
+                    target = static_cast<T>(*n);
+                return n.has_value();
+            }};
 }
 
-Nanos millis(std::int64_t ms) {
-    return Nanos{ms * 1'000'000};
+Argument milliseconds(Nanos& target, std::uint64_t low, std::uint64_t high) {
+    return {true, [&target, low, high](const std::string& v) {
+                const auto n = whole(v, low, high);
+                if (n)
+                    target = std::chrono::milliseconds(*n);
+                return n.has_value();
+            }};
+}
+
+// A chance, from 0 to 1.
+Argument fraction(double& target) {
+    return {true, [&target](const std::string& v) {
+                char* end = nullptr;
+                const double value = std::strtod(v.c_str(), &end);
+                if (v.empty() || end != v.c_str() + v.size() || !std::isfinite(value) ||
+                    value < 0 || value > 1)
+                    return false;
+                target = value;
+                return true;
+            }};
+}
+
+// One of a few words, each standing for a value.
+template <typename T> Argument word(T& target, std::vector<std::pair<std::string_view, T>> words) {
+    return {true, [&target, words = std::move(words)](const std::string& v) {
+                for (const auto& [name, value] : words) {
+                    if (v == name) {
+                        target = value;
+                        return true;
+                    }
+                }
+                return false;
+            }};
+}
+
+std::vector<OptionRow> optionTable(Options& o) {
+    BoardSettings& b = o.board;
+    return {
+        {"--link", text(o.link)},
+        {"--device", text(o.device)},
+        {"--no-pace", flag(o.pace, false)},
+        {"--seed", number(b.seed, 0, UINT64_MAX)},
+        {"--ack-writes", flag(b.ackWrites)},
+        {"--scan-interval", milliseconds(b.scanInterval, 0, kHourMs)},
+        {"--encoder-interval", milliseconds(b.encoderInterval, 1, kHourMs)},
+        {"--encoder-bytes", word(b.encoderHighBytes, {{"ascii", false}, {"high", true}})},
+        {"--silent", flag(b.silent)},
+        {"--short-frames", number(b.frameLength, 0, kFrameBytes)},
+        {"--garbage", fraction(b.garbageRate)},
+        {"--hangup-after", number(b.hangupAfter, 0, UINT64_MAX)},
+        {"--stats", flag(o.stats)},
+        {"--help", flag(o.help)},
+        {"-h", flag(o.help)},
+        {"--version", flag(o.version)},
+    };
 }
 
 } // namespace
@@ -93,73 +177,18 @@ std::string versionText() {
     return "veltrane-board " VELTRANE_VERSION "\n";
 }
 
+std::vector<std::string> optionNames() {
+    Options scratch;
+    std::vector<std::string> names;
+    for (const OptionRow& row : optionTable(scratch))
+        names.emplace_back(row.name);
+    return names;
+}
+
 ParsedOptions parseOptions(const std::vector<std::string>& args) {
     ParsedOptions parsed;
     Options& o = parsed.options;
-
-    using Setter = std::function<bool(const std::string&)>;
-    const std::map<std::string, Setter> withValue = {
-        {"--link",
-         [&](const std::string& v) {
-             o.link = v;
-             return !v.empty();
-         }},
-        {"--device",
-         [&](const std::string& v) {
-             o.device = v;
-             return !v.empty();
-         }},
-        {"--seed",
-         [&](const std::string& v) {
-             const auto n = whole<std::uint64_t>(v, 0, UINT64_MAX);
-             o.board.seed = n.value_or(0);
-             return n.has_value();
-         }},
-        {"--scan-interval",
-         [&](const std::string& v) {
-             const auto n = whole<std::int64_t>(v, 0, 3'600'000);
-             o.board.scanInterval = millis(n.value_or(0));
-             return n.has_value();
-         }},
-        {"--encoder-interval",
-         [&](const std::string& v) {
-             const auto n = whole<std::int64_t>(v, 1, 3'600'000);
-             o.board.encoderInterval = millis(n.value_or(1));
-             return n.has_value();
-         }},
-        {"--encoder-bytes",
-         [&](const std::string& v) {
-             o.board.encoderHighBytes = v == "high";
-             return v == "high" || v == "ascii";
-         }},
-        {"--short-frames",
-         [&](const std::string& v) {
-             const auto n = whole<std::size_t>(v, 0, kFrameBytes);
-             o.board.frameLength = n.value_or(kFrameBytes);
-             return n.has_value();
-         }},
-        {"--garbage",
-         [&](const std::string& v) {
-             const auto rate = fraction(v);
-             o.board.garbageRate = rate.value_or(0);
-             return rate.has_value();
-         }},
-        {"--hangup-after",
-         [&](const std::string& v) {
-             const auto n = whole<std::uint64_t>(v, 0, UINT64_MAX);
-             o.board.hangupAfter = n;
-             return n.has_value();
-         }},
-    };
-    const std::map<std::string, std::function<void()>> flags = {
-        {"--ack-writes", [&] { o.board.ackWrites = true; }},
-        {"--no-pace", [&] { o.pace = false; }},
-        {"--silent", [&] { o.board.silent = true; }},
-        {"--stats", [&] { o.stats = true; }},
-        {"--help", [&] { o.help = true; }},
-        {"-h", [&] { o.help = true; }},
-        {"--version", [&] { o.version = true; }},
-    };
+    const std::vector<OptionRow> table = optionTable(o);
 
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string name = args[i];
@@ -168,27 +197,25 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
             value = name.substr(eq + 1);
             name.resize(eq);
         }
-        if (const auto flag = flags.find(name); flag != flags.end()) {
-            if (value) {
-                parsed.error = name + " takes no value";
-                return parsed;
-            }
-            flag->second();
-            continue;
-        }
-        const auto option = withValue.find(name);
-        if (option == withValue.end()) {
+        const auto row = std::find_if(table.begin(), table.end(),
+                                      [&](const OptionRow& r) { return r.name == name; });
+        if (row == table.end()) {
             parsed.error = "unknown option " + args[i];
             return parsed;
         }
-        if (!value) {
+        const Argument& argument = row->argument;
+        if (!argument.takesValue && value) {
+            parsed.error = name + " takes no value";
+            return parsed;
+        }
+        if (argument.takesValue && !value) {
             if (i + 1 >= args.size()) {
                 parsed.error = name + " needs a value";
                 return parsed;
             }
             value = args[++i];
         }
-        if (!option->second(*value)) {
+        if (!argument.take(value.value_or(""))) {
             parsed.error = "bad value for " + name + ": '" + *value + "'";
             return parsed;
         }

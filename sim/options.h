@@ -26,6 +26,9 @@ struct ParsedOptions {
 // Reads the arguments after the program name.
 ParsedOptions parseOptions(const std::vector<std::string>& args);
 
+// Every option the command line takes, as it is written.
+std::vector<std::string> optionNames();
+
 // The text of --help.
 std::string helpText();
 

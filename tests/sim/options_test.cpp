@@ -51,6 +51,13 @@ TEST(SimOptions, EachOptionSetsItsSetting) {
         {{"--silent"}, [](const Options& o) { return o.board.silent; }},
         {{"--short-frames", "100"}, [](const Options& o) { return o.board.frameLength == 100; }},
         {{"--short-frames", "0"}, [](const Options& o) { return o.board.frameLength == 0; }},
+        {{"--short-frames=256"}, [](const Options& o) { return o.board.frameLength == 256; }},
+        {{"--scan-interval", "3600000"},
+         [](const Options& o) { return o.board.scanInterval == 3600s; }},
+        {{"--encoder-interval", "1"},
+         [](const Options& o) { return o.board.encoderInterval == 1ms; }},
+        {{"--garbage", "0"}, [](const Options& o) { return o.board.garbageRate == 0.0; }},
+        {{"--version"}, [](const Options& o) { return o.version; }},
         {{"--garbage", "0.25"}, [](const Options& o) { return o.board.garbageRate == 0.25; }},
         {{"--garbage", "1"}, [](const Options& o) { return o.board.garbageRate == 1.0; }},
         {{"--hangup-after", "0"}, [](const Options& o) { return o.board.hangupAfter == 0u; }},
@@ -76,6 +83,10 @@ TEST(SimOptions, BadCommandLinesAreRefused) {
         {"--seed", "-1"},
         {"--seed", "12x"},
         {"--scan-interval", "-5"},
+        {"--scan-interval", "3600001"},
+        {"--encoder-interval", "3600001"},
+        {"--seed", "18446744073709551616"},
+        {"--seed="},
         {"--encoder-interval", "0"},
         {"--encoder-bytes", "latin1"},
         {"--short-frames", "257"},
@@ -86,6 +97,8 @@ TEST(SimOptions, BadCommandLinesAreRefused) {
         {"--hangup-after", "many"},
         {"--link", ""},
         {"--no-pace=1"},
+        {"--help=yes"},
+        {"--link"},
         {"--link", "/tmp/b", "--device", "/dev/ttyS0"},
     };
     for (const Args& args : cases) {
@@ -96,16 +109,16 @@ TEST(SimOptions, BadCommandLinesAreRefused) {
     }
 }
 
-TEST(SimOptions, HelpListsEveryOption) {
+TEST(SimOptions, HelpAndParserKnowTheSameOptions) {
     const std::string help = helpText();
-    for (const char* option :
-         {"--link", "--device", "--no-pace", "--seed", "--ack-writes", "--scan-interval",
-          "--encoder-interval", "--encoder-bytes", "--silent", "--short-frames", "--garbage",
-          "--hangup-after", "--stats", "--help"}) {
-        EXPECT_NE(help.find(option), std::string::npos) << option;
-        // Every option the help names is one the parser takes.
-        const ParsedOptions p = parseOptions({option});
-        EXPECT_EQ(p.error.find("unknown option"), std::string::npos) << option;
+    for (const std::string& option : optionNames())
+        EXPECT_NE(help.find(option), std::string::npos) << option << " is not in the help";
+    // Every option the help names is one the parser takes.
+    for (std::size_t at = help.find("--"); at != std::string::npos; at = help.find("--", at)) {
+        const std::size_t end = help.find_first_not_of("abcdefghijklmnopqrstuvwxyz-", at + 2);
+        const std::string option = help.substr(at, end - at);
+        EXPECT_EQ(parseOptions({option}).error.find("unknown option"), std::string::npos) << option;
+        at = end;
     }
 }
 
