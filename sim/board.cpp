@@ -14,7 +14,9 @@ constexpr std::uint32_t kGarbageBurstMax = 8;
 } // namespace
 
 Board::Board(const BoardSettings& settings)
-    : settings_(settings), sensor_(settings.seed), faults_(settings.seed ^ kFaultSalt) {}
+    : settings_(settings), sensor_(settings.seed), faults_(settings.seed ^ kFaultSalt),
+      scanning_(settings.startStreaming == Stream::Scan),
+      encoding_(settings.startStreaming == Stream::Encoder) {}
 
 void Board::receive(std::span<const std::uint8_t> bytes) {
     input_.insert(input_.end(), bytes.begin(), bytes.end());

@@ -103,6 +103,8 @@ std::vector<OptionRow> optionTable(Options& o) {
         {"--device", text(o.device)},
         {"--no-pace", flag(o.pace, false)},
         {"--seed", number(b.seed, 0, UINT64_MAX)},
+        {"--start-streaming",
+         word(b.startStreaming, {{"scan", Stream::Scan}, {"encoder", Stream::Encoder}})},
         {"--ack-writes", flag(b.ackWrites)},
         {"--scan-interval", milliseconds(b.scanInterval, 0, kHourMs)},
         {"--encoder-interval", milliseconds(b.encoderInterval, 1, kHourMs)},
@@ -140,6 +142,10 @@ Line:
 
 Board:
   --seed N               surface, path and faults follow this seed (default 1)
+  --start-streaming KIND
+                         power up already sending, as a board an earlier
+                         session left on: scan (continuous scanning) or
+                         encoder (the encoder lines), until a stop command
   --ack-writes           answer a register write with the value written
   --scan-interval MS     one record every MS ms while scanning continuously
                          (default 10; 0 sends them back to back)

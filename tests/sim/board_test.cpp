@@ -160,6 +160,29 @@ TEST(SimBoard, StoppingMidRecordLetsTheRecordFinish) {
     EXPECT_TRUE(drain(board, 50ms).empty());
 }
 
+TEST(SimBoard, StartStreamingSendsFromPowerUpUntilItsStop) {
+    struct Case {
+        Stream stream;
+        std::size_t firstLength; // of the first item, sent before any command
+        Bytes stop;
+    };
+    for (const Case& c :
+         {Case{Stream::Scan, 15, text("05")}, Case{Stream::Encoder, 32, text("02")}}) {
+        BoardSettings settings;
+        settings.startStreaming = c.stream;
+        Board board(settings);
+        EXPECT_EQ(board.scanning(), c.stream == Stream::Scan);
+        EXPECT_EQ(board.encoding(), c.stream == Stream::Encoder);
+        const Bytes first = drain(board, 0ms);
+        ASSERT_EQ(first.size(), c.firstLength);
+        EXPECT_EQ(first[0], c.stream == Stream::Scan ? kProductIdValue : 'E');
+        EXPECT_FALSE(drain(board, 60ms).empty()) << "and again after an interval";
+        EXPECT_TRUE(exchange(board, c.stop, 61ms).empty());
+        EXPECT_FALSE(board.scanning() || board.encoding());
+        EXPECT_TRUE(drain(board, 1s).empty());
+    }
+}
+
 // Splits encoder output into lines, each with its CR LF.
 std::vector<std::string> lines(const Bytes& out) {
     std::vector<std::string> result;

@@ -25,6 +25,7 @@ TEST(SimOptions, DefaultsServeAPacedPtyAtTheUsualIntervals) {
     EXPECT_EQ(o.board.frameLength, 256u);
     EXPECT_EQ(o.board.garbageRate, 0.0);
     EXPECT_FALSE(o.board.hangupAfter);
+    EXPECT_EQ(o.board.startStreaming, Stream::None);
     EXPECT_FALSE(o.stats);
     EXPECT_FALSE(o.help);
 }
@@ -49,6 +50,10 @@ TEST(SimOptions, EachOptionSetsItsSetting) {
         {{"--encoder-bytes", "high"}, [](const Options& o) { return o.board.encoderHighBytes; }},
         {{"--encoder-bytes", "ascii"}, [](const Options& o) { return !o.board.encoderHighBytes; }},
         {{"--silent"}, [](const Options& o) { return o.board.silent; }},
+        {{"--start-streaming", "scan"},
+         [](const Options& o) { return o.board.startStreaming == Stream::Scan; }},
+        {{"--start-streaming=encoder"},
+         [](const Options& o) { return o.board.startStreaming == Stream::Encoder; }},
         {{"--short-frames", "100"}, [](const Options& o) { return o.board.frameLength == 100; }},
         {{"--short-frames", "0"}, [](const Options& o) { return o.board.frameLength == 0; }},
         {{"--short-frames=256"}, [](const Options& o) { return o.board.frameLength == 256; }},
@@ -89,6 +94,8 @@ TEST(SimOptions, BadCommandLinesAreRefused) {
         {"--seed="},
         {"--encoder-interval", "0"},
         {"--encoder-bytes", "latin1"},
+        {"--start-streaming", "frames"},
+        {"--start-streaming", ""},
         {"--short-frames", "257"},
         {"--garbage", "1.5"},
         {"--garbage", "-0.1"},
