@@ -44,8 +44,9 @@ struct SentCounts {
     std::uint64_t lines = 0; // encoder lines
 };
 
-// The line the board prints at exit with --stats.
-std::string statsLine(const SentCounts& sent);
+// The line the board prints at exit with --stats; `lost` are the bytes sent
+// that never reached the host.
+std::string statsLine(const SentCounts& sent, std::uint64_t lost);
 
 // The board's firmware without its serial port: bytes from the console go
 // in through receive(), replies come out of outgoing() and are taken off

@@ -101,6 +101,7 @@ std::vector<OptionRow> optionTable(Options& o) {
     return {
         {"--link", text(o.link)},
         {"--device", text(o.device)},
+        {"--persist", flag(o.persist)},
         {"--no-pace", flag(o.pace, false)},
         {"--seed", number(b.seed, 0, UINT64_MAX)},
         {"--start-streaming",
@@ -129,11 +130,16 @@ Simulates the optical motion sensor board on a serial line (57600 baud 8N1).
 By default a pseudo-terminal is opened in raw mode and the device path of its
 console end is printed on the first line of standard output. The board waits
 for a peer to open that device and ends (exit 0) once the peer has closed it
-again, or on SIGINT or SIGTERM.
+again, or on SIGINT or SIGTERM. While nobody holds the console end, what the
+board sends is lost, as on a serial line with nobody listening.
 
 Line:
   --link PATH            also make a symbolic link PATH to the console end;
                          it is removed on exit
+  --persist              outlive the sessions: when the peer closes the console
+                         end, the same board (registers, a stream left on)
+                         serves the next open; it ends only on a signal or
+                         the hang-up fault
   --device PATH          serve an existing serial device (a null-modem cable
                          or a pseudo-terminal) instead; its path is printed
                          and the board ends when the line hangs up
@@ -172,7 +178,8 @@ Faults:
 Counting:
   --stats                at exit, print on standard error how many bytes,
                          register values, scan records, frames and encoder
-                         lines went out whole
+                         lines went out whole, and how many of the bytes
+                         were lost on the way to the host
 
   -h, --help             show this text
   --version              show the version
@@ -226,8 +233,11 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
             return parsed;
         }
     }
-    if (!o.link.empty() && !o.device.empty())
+    if (!o.device.empty() && !o.link.empty())
         parsed.error = "--link names the pseudo-terminal's console end; it cannot go with --device";
+    if (!o.device.empty() && o.persist)
+        parsed.error = "--persist serves a pseudo-terminal's next open; a device is served until "
+                       "it hangs up";
     return parsed;
 }
 

@@ -11,9 +11,10 @@ namespace veltrane::sim {
 struct Options {
     BoardSettings board;
     bool pace = true;
-    std::string link;   // symbolic link to the console's end, made and removed by us
-    std::string device; // serve this device instead of a pseudo-terminal
-    bool stats = false; // print what was sent on standard error at exit
+    std::string link;     // symbolic link to the console's end, made and removed by us
+    std::string device;   // serve this device instead of a pseudo-terminal
+    bool persist = false; // outlive the sessions: serve the next open of the pty
+    bool stats = false;   // print what was sent on standard error at exit
     bool help = false;
     bool version = false;
 };

@@ -14,3 +14,9 @@ add_dependencies(sim_board_e2e_test veltrane-board)
 veltrane_test(sim_boardsim_helper_test KIND unit
     SOURCES sim/boardsim_test.cpp)
 add_dependencies(sim_boardsim_helper_test veltrane-board)
+
+# The chain as hardware makes it: sessions of a board that outlives them,
+# streams left on, an adapter's latency, a line that loses what is not read.
+veltrane_test(sim_board_chain_test KIND unit OWNMAIN TIMEOUT 180
+    SOURCES sim/board_chain_test.cpp sim/boardprocess.h sim/boardprocess.cpp)
+add_dependencies(sim_board_chain_test veltrane-board)

@@ -22,31 +22,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr std::uint8_t kProductId = 0x56; // what the simulated sensor reports
-constexpr std::uint8_t kRevisionId = 0x11;
-
-Bytes bytes(std::initializer_list<int> list) {
-    Bytes b;
-    for (int v : list)
-        b.push_back(static_cast<std::uint8_t>(v));
-    return b;
-}
-
-Bytes operator+(Bytes a, const Bytes& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
-Bytes text(const std::string& s) {
-    return Bytes(s.begin(), s.end());
-}
-
-struct Connected {
-    BoardProcess board;
-    RawPeer peer;
-    explicit Connected(const std::vector<std::string>& args) : board(args), peer(board.device()) {}
-};
-
 TEST(BoardOverPty, AnswersTheConsoleSequences) {
     Connected c({"--no-pace"});
     ASSERT_TRUE(c.peer.isOpen()) << c.board.device();
@@ -181,38 +156,6 @@ TEST(BoardOverPty, DeltasAddUpToTheCountsTravelled) {
     EXPECT_NE(std::abs(x) + std::abs(y), 0) << "a second of travel";
     EXPECT_EQ(x, after.first - before.first);
     EXPECT_EQ(y, after.second - before.second);
-}
-
-// Where whole records begin in `got`: the first place from which every 15th
-// byte starts a record of the simulated sensor; npos if there is none.
-std::size_t recordsStart(const Bytes& got) {
-    for (std::size_t k = 0; k < 15 && k + 15 <= got.size(); ++k) {
-        bool aligned = true;
-        for (std::size_t i = k; i + 1 < got.size() && aligned; i += 15)
-            aligned = got[i] == kProductId && got[i + 1] == kRevisionId;
-        if (aligned)
-            return k;
-    }
-    return std::string::npos;
-}
-
-TEST(BoardOverPty, StartStreamingSendsBeforeAnyCommand) {
-    {
-        Connected c({"--start-streaming", "scan"});
-        ASSERT_TRUE(c.peer.isOpen());
-        const Bytes got = c.peer.readExactly(15 * 12);
-        ASSERT_EQ(got.size(), 15u * 12) << "records come unasked";
-        EXPECT_NE(recordsStart(got), std::string::npos);
-    }
-    {
-        Connected c({"--start-streaming", "encoder", "--encoder-interval", "5"});
-        ASSERT_TRUE(c.peer.isOpen());
-        c.peer.readLine(); // perhaps the end of one begun before the open
-        const Bytes line = c.peer.readLine();
-        ASSERT_GE(line.size(), 6u);
-        EXPECT_EQ(std::string(line.begin(), line.begin() + 4), "ENC ");
-        EXPECT_EQ(std::string(line.end() - 2, line.end()), "\r\n");
-    }
 }
 
 TEST(BoardFaults, EachSwitchShowsOnTheWire) {

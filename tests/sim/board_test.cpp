@@ -392,8 +392,8 @@ TEST(SimBoard, CountsEachReplyOnceItsLastByteIsOut) {
 
 TEST(SimBoard, StatsLineNamesEveryCount) {
     const SentCounts sent{.bytes = 1234, .values = 2, .records = 80, .frames = 3, .lines = 5};
-    EXPECT_EQ(statsLine(sent), "veltrane-board: sent 1234 bytes: 2 values, 80 records, 3 frames, "
-                               "5 lines\n");
+    EXPECT_EQ(statsLine(sent, 61), "veltrane-board: sent 1234 bytes: 2 values, 80 records, "
+                                   "3 frames, 5 lines; 61 bytes lost\n");
 }
 
 TEST(SimBoard, SameSeedSameWire) {

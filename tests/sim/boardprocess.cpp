@@ -22,9 +22,14 @@ int msLeft(Clock::time_point deadline) {
     return left > 0 ? static_cast<int>(left) : 0;
 }
 
-int spawn(const std::vector<std::string>& args, int& out) {
+// Starts the simulator with its standard output on `out` and, when `err` is
+// given, its standard error on `*err`.
+int spawn(const std::vector<std::string>& args, int& out, int* err = nullptr) {
     int pipeFds[2];
+    int errFds[2] = {-1, -1};
     if (::pipe2(pipeFds, O_CLOEXEC) != 0)
+        return -1;
+    if (err && ::pipe2(errFds, O_CLOEXEC) != 0)
         return -1;
     std::vector<char*> argv;
     std::string exe = VELTRANE_BOARD_EXE;
@@ -36,11 +41,17 @@ int spawn(const std::vector<std::string>& args, int& out) {
     const int pid = ::fork();
     if (pid == 0) {
         ::dup2(pipeFds[1], STDOUT_FILENO);
+        if (err)
+            ::dup2(errFds[1], STDERR_FILENO);
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }
     ::close(pipeFds[1]);
     out = pipeFds[0];
+    if (err) {
+        ::close(errFds[1]);
+        *err = errFds[0];
+    }
     return pid;
 }
 
@@ -67,8 +78,35 @@ int decode(int status) {
 
 } // namespace
 
+Bytes bytes(std::initializer_list<int> list) {
+    Bytes b;
+    for (int v : list)
+        b.push_back(static_cast<std::uint8_t>(v));
+    return b;
+}
+
+Bytes text(const std::string& s) {
+    return Bytes(s.begin(), s.end());
+}
+
+Bytes operator+(Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+std::size_t recordsStart(const Bytes& got) {
+    for (std::size_t k = 0; k < 15 && k + 15 <= got.size(); ++k) {
+        bool aligned = true;
+        for (std::size_t i = k; i + 1 < got.size() && aligned; i += 15)
+            aligned = got[i] == kProductId && got[i + 1] == kRevisionId;
+        if (aligned)
+            return k;
+    }
+    return std::string::npos;
+}
+
 BoardProcess::BoardProcess(const std::vector<std::string>& args) {
-    pid_ = spawn(args, out_);
+    pid_ = spawn(args, out_, &err_);
     if (pid_ < 0)
         return;
     const std::string first = readPipe(
@@ -84,8 +122,9 @@ BoardProcess::~BoardProcess() {
             waitExit(3000);
         }
     }
-    if (out_ >= 0)
-        ::close(out_);
+    for (int fd : {out_, err_})
+        if (fd >= 0)
+            ::close(fd);
 }
 
 bool BoardProcess::running() {
@@ -109,6 +148,12 @@ std::optional<int> BoardProcess::waitExit(int ms) {
     while (running() && Clock::now() < deadline)
         ::usleep(5000);
     return status_;
+}
+
+std::string BoardProcess::errors() {
+    if (running() || err_ < 0)
+        return {};
+    return readPipe(err_, 3000, [](const std::string&) { return false; });
 }
 
 Finished runToEnd(const std::vector<std::string>& args, int ms) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -8,6 +9,17 @@
 namespace veltrane::test {
 
 using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::uint8_t kProductId = 0x56; // what the simulated sensor reports
+constexpr std::uint8_t kRevisionId = 0x11;
+
+Bytes bytes(std::initializer_list<int> list);
+Bytes text(const std::string& s);
+Bytes operator+(Bytes a, const Bytes& b);
+
+// Where whole records begin in `got`: the first place from which every 15th
+// byte starts a record of the simulated sensor; npos if there is none.
+std::size_t recordsStart(const Bytes& got);
 
 // The simulator as a child process, for tests that talk to it as an
 // outside peer would: no Qt, just fork, a pipe for its first line, signals.
@@ -24,10 +36,13 @@ public:
     void signal(int sig);
     // Its exit status once it has exited within `ms`; -1 for death by a signal.
     std::optional<int> waitExit(int ms);
+    // What it wrote on standard error, once it has exited.
+    std::string errors();
 
 private:
     int pid_ = -1;
     int out_ = -1;
+    int err_ = -1;
     std::optional<int> status_;
     std::string device_;
 };
@@ -71,6 +86,13 @@ private:
 
     int fd_ = -1;
     bool hungUp_ = false;
+};
+
+// The board and a peer on the device it names.
+struct Connected {
+    BoardProcess board;
+    RawPeer peer;
+    explicit Connected(const std::vector<std::string>& args) : board(args), peer(board.device()) {}
 };
 
 } // namespace veltrane::test

@@ -17,6 +17,7 @@ TEST(SimOptions, DefaultsServeAPacedPtyAtTheUsualIntervals) {
     EXPECT_TRUE(o.pace);
     EXPECT_TRUE(o.link.empty());
     EXPECT_TRUE(o.device.empty());
+    EXPECT_FALSE(o.persist);
     EXPECT_EQ(o.board.scanInterval, 10ms);
     EXPECT_EQ(o.board.encoderInterval, 50ms);
     EXPECT_FALSE(o.board.ackWrites);
@@ -40,6 +41,7 @@ TEST(SimOptions, EachOptionSetsItsSetting) {
         {{"--link=/tmp/b"}, [](const Options& o) { return o.link == "/tmp/b"; }},
         {{"--device", "/dev/ttyS0"}, [](const Options& o) { return o.device == "/dev/ttyS0"; }},
         {{"--no-pace"}, [](const Options& o) { return !o.pace; }},
+        {{"--persist"}, [](const Options& o) { return o.persist; }},
         {{"--seed", "18446744073709551615"},
          [](const Options& o) { return o.board.seed == UINT64_MAX; }},
         {{"--ack-writes"}, [](const Options& o) { return o.board.ackWrites; }},
@@ -107,6 +109,8 @@ TEST(SimOptions, BadCommandLinesAreRefused) {
         {"--help=yes"},
         {"--link"},
         {"--link", "/tmp/b", "--device", "/dev/ttyS0"},
+        {"--persist", "--device", "/dev/ttyS0"},
+        {"--persist=yes"},
     };
     for (const Args& args : cases) {
         std::string shown;
