@@ -1,6 +1,7 @@
 #include "sim/boardloop.h"
 
 #include "sim/board.h"
+#include "sim/usbadapter.h"
 #include "sim/wirepacer.h"
 
 #include <algorithm>
@@ -36,6 +37,8 @@ public:
     Loop(SerialEnd& end, const Options& options, int signalFd)
         : end_(end), options_(options), signalFd_(signalFd), board_(options.board),
           pacer_(options.pace ? kWireBytesPerSecond : 0), start_(std::chrono::steady_clock::now()) {
+        if (options.latency > Nanos{0})
+            adapter_.emplace(options.latency);
     }
 
     int run();
@@ -58,6 +61,9 @@ private:
     int signalFd_;
     Board board_;
     WirePacer pacer_;
+    // Between the wire and the host when it has a latency; else the wire
+    // hands each byte straight on.
+    std::optional<UsbAdapter> adapter_;
     std::chrono::steady_clock::time_point start_;
     // Someone holds the console end: what the board sends reaches them.
     bool present_ = false;
@@ -71,10 +77,18 @@ Loop::Step Loop::send(Nanos now) {
     if (writeBlocked_)
         return Step::Go;
     const auto out = board_.outgoing();
-    return handOn(out.first(pacer_.due(now, out.size())), [this](std::size_t n) {
+    const auto crossed = out.first(pacer_.due(now, out.size()));
+    const auto offWire = [this](std::size_t n) {
         board_.sent(n);
         pacer_.spent(n, board_.outgoing().size());
-    });
+    };
+    if (!adapter_)
+        return handOn(crossed, offWire);
+    if (!crossed.empty()) {
+        adapter_->arrive(crossed, now);
+        offWire(crossed.size());
+    }
+    return handOn(adapter_->due(now), [this](std::size_t n) { adapter_->handed(n); });
 }
 
 // `bytes` have crossed the wire; `take(n)` lets go of the first n of them.
@@ -143,6 +157,8 @@ std::optional<Nanos> Loop::wakeAt(Nanos now) const {
                 : now;
         wake = wake ? std::min(*wake, due) : due;
     }
+    if (adapter_ && adapter_->nextDue() && !writeBlocked_)
+        wake = std::min(wake.value_or(*adapter_->nextDue()), *adapter_->nextDue());
     if (!present_)
         wake = std::min(wake.value_or(now + kPeerLookInterval), now + kPeerLookInterval);
     return wake;
@@ -190,7 +206,9 @@ int Loop::run() {
         if (send(t) == Step::Stop)
             return 0;
         board_.run(t); // a reply that just went out frees the line for the next command
-        if (present_ && board_.hangupDue())
+        // The hang-up fault drops the line once the adapter has handed on
+        // what it holds.
+        if (present_ && board_.hangupDue() && (!adapter_ || adapter_->waiting() == 0))
             break;
         // Whatever that put on the line starts its burst now, not at the
         // next wake, so back-to-back replies follow without a gap.

@@ -14,6 +14,8 @@ namespace veltrane::sim {
 namespace {
 
 constexpr std::uint64_t kHourMs = 3'600'000;
+// The longest latency timer the adapters' chips take.
+constexpr std::uint64_t kLatencyMaxMs = 255;
 
 // What follows an option's name and where its value goes: `take` reads the
 // value (empty for a flag) and stores it, false when it is not one the
@@ -103,6 +105,7 @@ std::vector<OptionRow> optionTable(Options& o) {
         {"--device", text(o.device)},
         {"--persist", flag(o.persist)},
         {"--no-pace", flag(o.pace, false)},
+        {"--latency", milliseconds(o.latency, 0, kLatencyMaxMs)},
         {"--seed", number(b.seed, 0, UINT64_MAX)},
         {"--start-streaming",
          word(b.startStreaming, {{"scan", Stream::Scan}, {"encoder", Stream::Encoder}})},
@@ -145,6 +148,11 @@ Line:
                          and the board ends when the line hangs up
   --no-pace              send at once instead of at the wire's 5760 bytes/s
                          (a frame then takes no 44 ms, a record no 2.6 ms)
+  --latency MS           a USB serial adapter between the wire and the host:
+                         bytes that crossed the wire are handed on in chunks,
+                         once 62 wait or MS ms (0..255) after the first of
+                         them came (16 is the usual default of FTDI chips);
+                         0 (the default) hands each byte on as it comes
 
 Board:
   --seed N               surface, path and faults follow this seed (default 1)

@@ -70,6 +70,82 @@ TEST(BoardStreams, StartStreamingSendsBeforeAnyCommand) {
     }
 }
 
+TEST(BoardStops, TheLastRecordOrLineArrivesWhole) {
+    // Streams back to back, so the stop always lands in the middle of a
+    // record or line; the board finishes it, and an adapter still hands on
+    // what it holds.
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        const char* start;
+        const char* stop;
+    };
+    const Case cases[] = {
+        {"records", {"--scan-interval", "0"}, "16", "05"},
+        {"records through an adapter", {"--scan-interval", "0", "--latency", "16"}, "16", "05"},
+        {"lines", {"--encoder-interval", "1"}, "13", "02"},
+        {"lines through an adapter", {"--encoder-interval", "1", "--latency", "16"}, "13", "02"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Connected b(c.args);
+        ASSERT_TRUE(b.peer.isOpen());
+        b.peer.write(text(c.start));
+        Bytes got = b.peer.readExactly(200);
+        ASSERT_GE(got.size(), 200u);
+        b.peer.write(text(c.stop));
+        got = got + b.peer.readFor(300);
+        EXPECT_TRUE(b.peer.readFor(100).empty()) << "the stream has stopped";
+        if (std::string(c.start) == "16") {
+            EXPECT_EQ(recordsStart(got), 0u);
+            EXPECT_EQ(got.size() % 15, 0u) << got.size() << " bytes";
+        } else {
+            ASSERT_GE(got.size(), 2u);
+            EXPECT_EQ(std::string(got.end() - 2, got.end()), "\r\n");
+            const std::string all(got.begin(), got.end());
+            std::size_t lines = 0;
+            for (std::size_t at = 0; at < all.size(); at = all.find('\n', at) + 1, ++lines)
+                EXPECT_EQ(lineNumber(text(all.substr(at, all.find('\n', at) + 1 - at))),
+                          static_cast<long long>(lines + 1));
+        }
+    }
+}
+
+TEST(BoardLatency, BytesComeInPacketsOrOncePerTimer) {
+    // The adapter hands on a chunk of less than 62 bytes only when its timer,
+    // started by the chunk's first byte, has run out, and that byte came after
+    // the chunk before it went: such chunks are at least 16 ms apart. Counted,
+    // not timed: a slow reader only merges chunks, so the count can only fall.
+    struct Case {
+        const char* name;
+        const char* scanInterval;
+        bool packets; // whether the stream fills whole packets before the timer
+    };
+    for (const Case& c :
+         {Case{"a record every 10 ms", "10", false}, Case{"records back to back", "0", true}}) {
+        SCOPED_TRACE(c.name);
+        Connected b(
+            {"--latency", "16", "--start-streaming", "scan", "--scan-interval", c.scanInterval});
+        ASSERT_TRUE(b.peer.isOpen());
+        const std::vector<Arrival> arrivals = b.peer.readArrivals(1500);
+        ASSERT_GT(arrivals.size(), 10u);
+        Bytes all;
+        std::size_t small = 0;
+        std::size_t full = 0;
+        for (const Arrival& a : arrivals) {
+            all = all + a.bytes;
+            (a.bytes.size() < 62 ? small : full) += 1;
+        }
+        const auto span = arrivals.back().at - arrivals.front().at;
+        EXPECT_LE(small, static_cast<std::size_t>(span / 16ms) + 6)
+            << all.size() << " bytes in " << arrivals.size() << " reads";
+        if (c.packets) {
+            EXPECT_GT(full, small) << "a packet fills every 10.8 ms, before the timer runs out";
+        }
+        EXPECT_NE(recordsStart(all), std::string::npos) << "the records come whole and in order";
+    }
+}
+
 TEST(BoardSessions, ASecondOpenFindsTheSameBoardStillStreaming) {
     BoardProcess board({"--persist", "--stats"});
     ASSERT_FALSE(board.device().empty());

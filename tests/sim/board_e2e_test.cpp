@@ -207,13 +207,19 @@ TEST(BoardFaults, EachSwitchShowsOnTheWire) {
 }
 
 TEST(BoardFaults, HangupAfterDropsTheLine) {
-    Connected c({"--no-pace", "--hangup-after", "20"});
-    ASSERT_TRUE(c.peer.isOpen());
-    c.peer.write(text("7"));
-    const Bytes got = c.peer.readFor(1500);
-    EXPECT_EQ(got.size(), 20u);
-    EXPECT_TRUE(c.peer.hungUp());
-    EXPECT_EQ(c.board.waitExit(3000), 0);
+    // Through an adapter the line drops once it has handed on what it holds.
+    for (const auto& args : {std::vector<std::string>{"--no-pace", "--hangup-after", "20"},
+                             std::vector<std::string>{"--hangup-after", "20", "--latency", "16"},
+                             std::vector<std::string>{"--hangup-after", "20", "--persist"}}) {
+        SCOPED_TRACE(args.back());
+        Connected c(args);
+        ASSERT_TRUE(c.peer.isOpen());
+        c.peer.write(text("7"));
+        const Bytes got = c.peer.readFor(1500);
+        EXPECT_EQ(got.size(), 20u);
+        EXPECT_TRUE(c.peer.hungUp());
+        EXPECT_EQ(c.board.waitExit(3000), 0);
+    }
 }
 
 TEST(BoardLifecycle, WaitsForAPeerThenEndsWhenItHangsUp) {

@@ -257,6 +257,18 @@ Bytes RawPeer::readLine(int ms) {
     return got;
 }
 
+std::vector<Arrival> RawPeer::readArrivals(int ms) {
+    std::vector<Arrival> arrivals;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+    while (!hungUp_ && Clock::now() < deadline) {
+        Bytes got;
+        readSome(got, msLeft(deadline));
+        if (!got.empty())
+            arrivals.push_back({Clock::now(), std::move(got)});
+    }
+    return arrivals;
+}
+
 Bytes RawPeer::readFor(int ms) {
     Bytes got;
     const auto deadline = Clock::now() + std::chrono::milliseconds(ms);

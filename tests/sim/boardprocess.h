@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
@@ -54,6 +55,12 @@ struct Finished {
 };
 Finished runToEnd(const std::vector<std::string>& args, int ms = 5000);
 
+// One read of the console's side: what it gave, and when.
+struct Arrival {
+    std::chrono::steady_clock::time_point at;
+    Bytes bytes;
+};
+
 // The console's side of the line: the device opened raw, as a serial
 // terminal would, with reads that wait at most a given time.
 class RawPeer {
@@ -75,6 +82,8 @@ public:
     Bytes readLine(int ms = 3000);
     // Reads whatever comes within `ms`.
     Bytes readFor(int ms);
+    // The same, read by read as the line hands it over.
+    std::vector<Arrival> readArrivals(int ms);
     // Whether the other side has hung up (a read fails or ends).
     bool hungUp() const { return hungUp_; }
     void close();

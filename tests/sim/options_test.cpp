@@ -18,6 +18,7 @@ TEST(SimOptions, DefaultsServeAPacedPtyAtTheUsualIntervals) {
     EXPECT_TRUE(o.link.empty());
     EXPECT_TRUE(o.device.empty());
     EXPECT_FALSE(o.persist);
+    EXPECT_EQ(o.latency, 0ms);
     EXPECT_EQ(o.board.scanInterval, 10ms);
     EXPECT_EQ(o.board.encoderInterval, 50ms);
     EXPECT_FALSE(o.board.ackWrites);
@@ -42,6 +43,9 @@ TEST(SimOptions, EachOptionSetsItsSetting) {
         {{"--device", "/dev/ttyS0"}, [](const Options& o) { return o.device == "/dev/ttyS0"; }},
         {{"--no-pace"}, [](const Options& o) { return !o.pace; }},
         {{"--persist"}, [](const Options& o) { return o.persist; }},
+        {{"--latency", "16"}, [](const Options& o) { return o.latency == 16ms; }},
+        {{"--latency=0"}, [](const Options& o) { return o.latency == 0ms; }},
+        {{"--latency", "255"}, [](const Options& o) { return o.latency == 255ms; }},
         {{"--seed", "18446744073709551615"},
          [](const Options& o) { return o.board.seed == UINT64_MAX; }},
         {{"--ack-writes"}, [](const Options& o) { return o.board.ackWrites; }},
@@ -111,6 +115,9 @@ TEST(SimOptions, BadCommandLinesAreRefused) {
         {"--link", "/tmp/b", "--device", "/dev/ttyS0"},
         {"--persist", "--device", "/dev/ttyS0"},
         {"--persist=yes"},
+        {"--latency", "256"},
+        {"--latency", "-1"},
+        {"--latency", "16ms"},
     };
     for (const Args& args : cases) {
         std::string shown;
