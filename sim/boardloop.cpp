@@ -1,6 +1,7 @@
 #include "sim/boardloop.h"
 
 #include "sim/board.h"
+#include "sim/delivery.h"
 #include "sim/usbadapter.h"
 #include "sim/wirepacer.h"
 
@@ -92,26 +93,24 @@ Loop::Step Loop::send(Nanos now) {
 }
 
 // `bytes` have crossed the wire; `take(n)` lets go of the first n of them.
-// With nobody at the other end they are lost, as a UART's are.
 template <typename Take> Loop::Step Loop::handOn(std::span<const std::uint8_t> bytes, Take take) {
     if (bytes.empty())
         return Step::Go;
-    if (!present_) {
-        take(bytes.size());
-        lost_ += bytes.size();
-        return Step::Go;
+    ssize_t n = 0;
+    if (present_) {
+        n = ::write(end_.fd(), bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR)
+            return Step::Go;
+        if (n < 0 && errno != EAGAIN) // the line is gone
+            return lineGone() ? Step::Go : Step::Stop;
     }
-    const ssize_t n = ::write(end_.fd(), bytes.data(), bytes.size());
-    if (n > 0) {
-        take(static_cast<std::size_t>(n));
-        return Step::Go;
-    }
-    if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
-        // The peer is not reading; the rest goes once the line drains.
-        writeBlocked_ = errno == EAGAIN;
-        return Step::Go;
-    }
-    return lineGone() ? Step::Go : Step::Stop;
+    const Delivery d = deliver(bytes.size(), static_cast<std::size_t>(std::max<ssize_t>(n, 0)),
+                               present_, options_.overrun);
+    take(d.taken);
+    lost_ += d.lost;
+    // The rest goes once the host reads and the line drains.
+    writeBlocked_ = d.waitForRoom;
+    return Step::Go;
 }
 
 Loop::Step Loop::take() {

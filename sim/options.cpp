@@ -106,6 +106,7 @@ std::vector<OptionRow> optionTable(Options& o) {
         {"--persist", flag(o.persist)},
         {"--no-pace", flag(o.pace, false)},
         {"--latency", milliseconds(o.latency, 0, kLatencyMaxMs)},
+        {"--overrun", flag(o.overrun)},
         {"--seed", number(b.seed, 0, UINT64_MAX)},
         {"--start-streaming",
          word(b.startStreaming, {{"scan", Stream::Scan}, {"encoder", Stream::Encoder}})},
@@ -153,6 +154,9 @@ Line:
                          once 62 wait or MS ms (0..255) after the first of
                          them came (16 is the usual default of FTDI chips);
                          0 (the default) hands each byte on as it comes
+  --overrun              while the host does not read and its buffer is
+                         full, what the board sends is lost, as a UART loses
+                         it, instead of waiting; the board keeps its pace
 
 Board:
   --seed N               surface, path and faults follow this seed (default 1)

@@ -12,6 +12,7 @@ struct Options {
     BoardSettings board;
     bool pace = true;
     Nanos latency{0};     // an adapter's latency timer between the wire and the host; 0: none
+    bool overrun = false; // lose what a host that does not read has no room for
     std::string link;     // symbolic link to the console's end, made and removed by us
     std::string device;   // serve this device instead of a pseudo-terminal
     bool persist = false; // outlive the sessions: serve the next open of the pty

@@ -1,10 +1,10 @@
 # Tests of the sim area; registered with veltrane_test() (see CMakeLists.txt).
 
 # The firmware heart: commands, registers, motion, frames, faults, pacing, the
-# adapter's chunks, options.
+# adapter's chunks, what the host's end takes or loses, options.
 veltrane_test(sim_core_test KIND unit OWNMAIN
-    SOURCES sim/sensor_test.cpp sim/board_test.cpp sim/wirepacer_test.cpp sim/usbadapter_test.cpp
-            sim/options_test.cpp
+    SOURCES sim/sensor_test.cpp sim/board_test.cpp sim/wirepacer_test.cpp
+            sim/usbadapter_test.cpp sim/delivery_test.cpp sim/options_test.cpp
     LIBS veltrane_boardsim_core)
 
 # The real program over its pseudo-terminal, driven as an outside peer would.

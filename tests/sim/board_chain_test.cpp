@@ -146,6 +146,24 @@ TEST(BoardLatency, BytesComeInPacketsOrOncePerTimer) {
     }
 }
 
+TEST(BoardOverrun, AReaderThatStallsLosesWhatItHasNoRoomFor) {
+    // A record a millisecond fills the pseudo-terminal's 20 KiB in under 1.5 s.
+    Connected b({"--overrun", "--stats", "--no-pace", "--scan-interval", "1"});
+    ASSERT_TRUE(b.peer.isOpen());
+    b.peer.write(text("16"));
+    std::this_thread::sleep_for(3s);
+    b.peer.write(text("05"));
+    Bytes got = b.peer.readFor(500);
+    got = got + b.peer.readFor(500);
+    b.peer.close();
+    ASSERT_EQ(b.board.waitExit(3000), 0);
+    const Stats s = stats(b.board.errors());
+    ASSERT_TRUE(s.found);
+    EXPECT_GT(s.lost, 0u) << got.size() << " bytes read";
+    EXPECT_EQ(got.size() + s.lost, s.bytes) << "every byte sent was read or counted lost";
+    EXPECT_GT(s.records, got.size() / 15) << "records went out that never arrived";
+}
+
 TEST(BoardSessions, ASecondOpenFindsTheSameBoardStillStreaming) {
     BoardProcess board({"--persist", "--stats"});
     ASSERT_FALSE(board.device().empty());

@@ -19,6 +19,7 @@ TEST(SimOptions, DefaultsServeAPacedPtyAtTheUsualIntervals) {
     EXPECT_TRUE(o.device.empty());
     EXPECT_FALSE(o.persist);
     EXPECT_EQ(o.latency, 0ms);
+    EXPECT_FALSE(o.overrun);
     EXPECT_EQ(o.board.scanInterval, 10ms);
     EXPECT_EQ(o.board.encoderInterval, 50ms);
     EXPECT_FALSE(o.board.ackWrites);
@@ -45,6 +46,7 @@ TEST(SimOptions, EachOptionSetsItsSetting) {
         {{"--persist"}, [](const Options& o) { return o.persist; }},
         {{"--latency", "16"}, [](const Options& o) { return o.latency == 16ms; }},
         {{"--latency=0"}, [](const Options& o) { return o.latency == 0ms; }},
+        {{"--overrun"}, [](const Options& o) { return o.overrun; }},
         {{"--latency", "255"}, [](const Options& o) { return o.latency == 255ms; }},
         {{"--seed", "18446744073709551615"},
          [](const Options& o) { return o.board.seed == UINT64_MAX; }},
@@ -115,6 +117,7 @@ TEST(SimOptions, BadCommandLinesAreRefused) {
         {"--link", "/tmp/b", "--device", "/dev/ttyS0"},
         {"--persist", "--device", "/dev/ttyS0"},
         {"--persist=yes"},
+        {"--overrun=1"},
         {"--latency", "256"},
         {"--latency", "-1"},
         {"--latency", "16ms"},
