@@ -22,3 +22,8 @@ add_dependencies(sim_boardsim_helper_test veltrane-board)
 veltrane_test(sim_board_chain_test KIND unit OWNMAIN TIMEOUT 180
     SOURCES sim/board_chain_test.cpp sim/boardprocess.h sim/boardprocess.cpp)
 add_dependencies(sim_board_chain_test veltrane-board)
+
+# The same board served by a real ser2net, one client after another.
+veltrane_test(sim_board_ser2net_test KIND unit TIMEOUT 120
+    SOURCES sim/board_ser2net_test.cpp sim/boardprocess.h sim/boardprocess.cpp)
+add_dependencies(sim_board_ser2net_test veltrane-board)
