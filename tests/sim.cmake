@@ -9,7 +9,7 @@ veltrane_test(sim_core_test KIND unit OWNMAIN
 
 # The real program over its pseudo-terminal, driven as an outside peer would.
 veltrane_test(sim_board_e2e_test KIND unit OWNMAIN TIMEOUT 180
-    SOURCES sim/board_e2e_test.cpp sim/boardprocess.h sim/boardprocess.cpp)
+    SOURCES sim/board_e2e_test.cpp sim/bytes.h sim/boardprocess.h sim/boardprocess.cpp)
 add_dependencies(sim_board_e2e_test veltrane-board)
 
 # The helper that other tests start the simulator with.

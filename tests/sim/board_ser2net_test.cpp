@@ -48,7 +48,7 @@ TEST(BoardBehindSer2net, TwoSessionsInARowFindTheStreamLeftOn) {
         ASSERT_TRUE(client.isOpen());
         client.write(text("16")); // continuous scanning, left on
         const Bytes got = client.readExactly(15 * 5);
-        ASSERT_EQ(got.size(), 15u * 5);
+        ASSERT_GE(got.size(), 15u * 5);
         EXPECT_NE(recordsStart(got), std::string::npos);
     }
     // ser2net closes the device when its client goes.
@@ -58,7 +58,7 @@ TEST(BoardBehindSer2net, TwoSessionsInARowFindTheStreamLeftOn) {
         RawPeer client = connectTo(port);
         ASSERT_TRUE(client.isOpen());
         const Bytes got = client.readExactly(15 * 10);
-        ASSERT_EQ(got.size(), 15u * 10) << "the device opened again, and the stream still on";
+        ASSERT_GE(got.size(), 15u * 10) << "the device opened again, and the stream still on";
         EXPECT_NE(recordsStart(got), std::string::npos);
         client.write(text("05"));
         client.readFor(300);

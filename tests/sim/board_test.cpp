@@ -1,4 +1,5 @@
 #include "sim/board.h"
+#include "tests/sim/bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -10,23 +11,10 @@ namespace veltrane::sim {
 namespace {
 
 using namespace std::chrono_literals;
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes bytes(std::initializer_list<int> list) {
-    Bytes b;
-    for (int v : list)
-        b.push_back(static_cast<std::uint8_t>(v));
-    return b;
-}
-
-Bytes text(const std::string& s) {
-    return Bytes(s.begin(), s.end());
-}
-
-Bytes operator+(Bytes a, const Bytes& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
+using test::Bytes;
+using test::bytes;
+using test::text;
+using test::operator+;
 
 // Lets the board answer everything it can at `now`, taking every byte off
 // the line as soon as it is offered; at most `limit` replies.

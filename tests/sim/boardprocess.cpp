@@ -78,22 +78,6 @@ int decode(int status) {
 
 } // namespace
 
-Bytes bytes(std::initializer_list<int> list) {
-    Bytes b;
-    for (int v : list)
-        b.push_back(static_cast<std::uint8_t>(v));
-    return b;
-}
-
-Bytes text(const std::string& s) {
-    return Bytes(s.begin(), s.end());
-}
-
-Bytes operator+(Bytes a, const Bytes& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
 std::size_t recordsStart(const Bytes& got) {
     for (std::size_t k = 0; k < 15 && k + 15 <= got.size(); ++k) {
         bool aligned = true;

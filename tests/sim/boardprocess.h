@@ -1,22 +1,17 @@
 #pragma once
 
+#include "tests/sim/bytes.h"
+
 #include <chrono>
 #include <cstdint>
-#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace veltrane::test {
 
-using Bytes = std::vector<std::uint8_t>;
-
 constexpr std::uint8_t kProductId = 0x56; // what the simulated sensor reports
 constexpr std::uint8_t kRevisionId = 0x11;
-
-Bytes bytes(std::initializer_list<int> list);
-Bytes text(const std::string& s);
-Bytes operator+(Bytes a, const Bytes& b);
 
 // Where whole records begin in `got`: the first place from which every 15th
 // byte starts a record of the simulated sensor; npos if there is none.
