@@ -60,6 +60,13 @@ class Replay {
 public:
     Replay(const capture::Capture& recording, double speed);
 
+    // The client opened the line at `now`: the recording's time runs from
+    // here. Without it, the first call of run() or receive() starts it.
+    void start(Nanos now) {
+        if (!started_)
+            started_ = now;
+    }
+
     void receive(std::span<const std::uint8_t> bytes, Nanos now);
     // Moves what is due by `now` to outgoing(), and notes a stream that ran
     // out while it was still on.
