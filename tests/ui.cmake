@@ -7,3 +7,8 @@ veltrane_test(ui_window_test KIND window
             window/ui/trackgraph_test.cpp
             window/ui/savemenus_test.cpp
     LIBS veltrane_ui)
+
+# Recording the window's session: its sign, its end, the box of a failed file.
+veltrane_test(ui_sessionrecording_test KIND window
+    SOURCES window/ui/sessionrecording_test.cpp
+    LIBS veltrane_ui)

@@ -8,6 +8,7 @@
 #include "ui/layout.h"
 #include "ui/messagebox.h"
 #include "ui/savemenus.h"
+#include "ui/sessionrecording.h"
 #include "ui/views.h"
 #include "widgets/datapanel.h"
 #include "widgets/eventhooks.h"
@@ -163,6 +164,7 @@ Veltrane::Veltrane(std::unique_ptr<SerialControl> comm, QWidget* parent)
     wire();
     // Pictures and text leave the window only when the user asks.
     saveMenus_ = std::make_unique<SaveMenus>(*this, *notice_);
+    recording_ = std::make_unique<SessionRecording>(*this, *NETComm_, *notice_);
     saveMenus_->attachPicture(*PictureTest, QStringLiteral("frame.png"));
     saveMenus_->attachPicture(*PictureBoard, QStringLiteral("track.png"));
     saveMenus_->attachPanel(*TextData, QStringLiteral("data.txt"));
@@ -362,8 +364,10 @@ void Veltrane::wire() {
 }
 
 void Veltrane::closeEvent(QCloseEvent* event) {
-    // Closing is never cancelled; the board is told to stop streaming first.
+    // Closing is never cancelled; the board is told to stop streaming first,
+    // and a recording keeps those bytes before it ends.
     console_->Unload();
+    recording_->stop();
     event->accept();
 }
 

@@ -26,6 +26,7 @@ class PictureBox;
 class PortList;
 class PortSelection;
 class SaveMenus;
+class SessionRecording;
 
 // The console's one window. It creates the controls at their places, hands
 // them to the console core, and connects each control's event to its
@@ -41,6 +42,7 @@ public:
     Console& console() { return *console_; }
     SerialControl& comm() { return *NETComm_; }
     SaveMenus& saveMenus() { return *saveMenus_; }
+    SessionRecording& recording() { return *recording_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -105,6 +107,7 @@ private:
     std::unique_ptr<PortSelection> portSelection_;
     std::unique_ptr<Console> console_;
     std::unique_ptr<SaveMenus> saveMenus_;
+    std::unique_ptr<SessionRecording> recording_;
 };
 
 } // namespace veltrane

@@ -1,0 +1,175 @@
+// Recording the window's session: the sign while it runs, its end when the
+// window closes or the port goes, and the one box a file that cannot be
+// written shows. The real window over the in-memory line, offscreen.
+#include "tests/support/wait.h"
+#include "tests/support/windowprobe.h"
+#include "tests/support/wirebytes.h"
+#include "ui/sessionrecording.h"
+#include "wire/capture.h"
+
+#include <QFile>
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace veltrane;
+using namespace veltrane::test;
+
+namespace {
+
+capture::Capture readBack(const QString& path) {
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    const QByteArray text = file.readAll();
+    const capture::ParseResult read =
+        capture::parseCapture(std::string_view(text.constData(), std::size_t(text.size())));
+    EXPECT_TRUE(read.ok()) << read.error;
+    return read.ok() ? *read.capture : capture::Capture{};
+}
+
+QByteArray sentBytes(const capture::Capture& c) {
+    QByteArray out;
+    for (const capture::Event& e : c.events)
+        if (e.kind == capture::Kind::ToBoard)
+            out.append(reinterpret_cast<const char*>(e.bytes.data()), qsizetype(e.bytes.size()));
+    return out;
+}
+
+// The colour in the lower right corner of the window's icon.
+QColor cornerOf(const QIcon& icon) {
+    const QImage image = icon.pixmap(32, 32).toImage();
+    return image.isNull() ? QColor()
+                          : image.pixelColor(image.width() * 3 / 4, image.height() * 3 / 4);
+}
+
+class RecordFromWindow : public ::testing::Test, protected MemoryWindow {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        QIcon icon;
+        QPixmap blue(64, 64);
+        blue.fill(Qt::blue);
+        icon.addPixmap(blue);
+        QApplication::setWindowIcon(icon);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+    void TearDown() override {
+        for (QMessageBox* box : shownMessageBoxes())
+            box->close();
+        QApplication::setWindowIcon(QIcon());
+    }
+    void choosePort() {
+        ASSERT_TRUE(comm->setIsopen(true).ok());
+        control("FrameControls")->setEnabled(true);
+    }
+    SessionRecording& recording() { return window->recording(); }
+    QString path(const char* name = "session.capture") const { return dir.filePath(name); }
+
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+TEST_F(RecordFromWindow, WhileItRunsTheIconCarriesARedLightAndNoCaptionChanges) {
+    const QImage before = window->windowIcon().pixmap(32, 32).toImage();
+    EXPECT_EQ(cornerOf(window->windowIcon()), QColor(Qt::blue));
+    QSignalSpy changed(&recording(), &SessionRecording::changed);
+
+    ASSERT_TRUE(recording().start(path()));
+    EXPECT_TRUE(recording().recording());
+    EXPECT_EQ(cornerOf(window->windowIcon()), QColor(255, 0, 0));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Veltrane v1.1"));
+    EXPECT_TRUE(text("LabelTimer").isEmpty());
+
+    recording().stop();
+    EXPECT_FALSE(recording().recording());
+    EXPECT_EQ(window->windowIcon().pixmap(32, 32).toImage(), before);
+    ASSERT_EQ(changed.size(), 2);
+    EXPECT_TRUE(changed.at(0).at(0).toBool());
+    EXPECT_FALSE(changed.at(1).at(0).toBool());
+    EXPECT_TRUE(readBack(path()).complete());
+}
+
+TEST_F(RecordFromWindow, ClosingTheWindowEndsTheRecordingAfterTheStopsItSends) {
+    ASSERT_TRUE(recording().start(path()));
+    choosePort();
+    click("CommandEcodeOn");
+    ASSERT_TRUE(waitFor([&] { return !console().operations().busy(); }));
+    comm->feed("ENC 1\r\n");
+    ASSERT_TRUE(waitFor([&] { return text("TextData").contains("ENC 1"); }));
+    comm->written.clear();
+    window->close();
+
+    const capture::Capture c = readBack(path());
+    EXPECT_TRUE(c.complete());
+    ASSERT_FALSE(comm->written.isEmpty()) << "the window sent its stops";
+    EXPECT_TRUE(sentBytes(c).endsWith(comm->written)) << "and the recording holds them";
+    EXPECT_TRUE(sentBytes(c).endsWith(bytes({0x30, 0x32, 0x30, 0x35})));
+}
+
+TEST_F(RecordFromWindow, ALostPortEndsTheRecordingCompleteAndTheSignGoes) {
+    choosePort();
+    ASSERT_TRUE(recording().start(path()));
+    QSignalSpy changed(&recording(), &SessionRecording::changed);
+    comm->vanish(QStringLiteral("the device was removed"));
+    ASSERT_TRUE(waitFor([&] { return changed.size() == 1; }));
+    EXPECT_FALSE(changed.at(0).at(0).toBool());
+    EXPECT_FALSE(recording().recording());
+    EXPECT_EQ(cornerOf(window->windowIcon()), QColor(Qt::blue));
+    const capture::Capture c = readBack(path());
+    EXPECT_TRUE(c.complete());
+    ASSERT_GE(c.events.size(), 2u);
+    EXPECT_EQ(c.events[c.events.size() - 2].kind, capture::Kind::Lost);
+    settle(50);
+    for (QMessageBox* box : shownMessageBoxes())
+        EXPECT_FALSE(box->text().startsWith(QLatin1String("Could not record")))
+            << "a finished recording is no failure";
+}
+
+TEST_F(RecordFromWindow, AFileThatCannotBeWrittenSaysSoInOneBox) {
+    const QString nowhere = dir.filePath("no/such/folder/session.capture");
+    EXPECT_FALSE(recording().start(nowhere));
+    EXPECT_FALSE(recording().recording());
+    EXPECT_EQ(cornerOf(window->windowIcon()), QColor(Qt::blue)) << "nothing runs";
+    ASSERT_TRUE(waitFor([] { return !shownMessageBoxes().isEmpty(); }));
+    QList<QMessageBox*> boxes = shownMessageBoxes();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0]->windowTitle(), QStringLiteral("Attention!"));
+    EXPECT_EQ(boxes[0]->text(), QStringLiteral("Could not record the session to %1.").arg(nowhere));
+    EXPECT_EQ(boxes[0]->informativeText(), QStringLiteral("No such file or directory"));
+    boxes[0]->close();
+    EXPECT_FALSE(QFile::exists(nowhere));
+
+    // A disk that fills up while it runs: one box, the sign gone, and the
+    // file not taken for a finished one.
+    choosePort();
+    ASSERT_TRUE(recording().start(path()));
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = before;
+    small.rlim_cur = rlim_t(QFile(path()).size() + 2000);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    for (int i = 0; i < 300 && recording().recording(); ++i) {
+        comm->feed(QByteArray(15, 'r'));
+        settle(2);
+    }
+    ASSERT_TRUE(waitFor([] { return !shownMessageBoxes().isEmpty(); }));
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &before), 0);
+    std::signal(SIGXFSZ, oldHandler);
+    for (int i = 0; i < 20; ++i)
+        comm->feed(QByteArray(15, 'r'));
+    settle(100);
+    boxes = shownMessageBoxes();
+    ASSERT_EQ(boxes.size(), 1) << "once";
+    EXPECT_EQ(boxes[0]->text(), QStringLiteral("Could not record the session to %1.").arg(path()));
+    EXPECT_EQ(boxes[0]->informativeText(), QStringLiteral("File too large"));
+    EXPECT_FALSE(recording().recording());
+    EXPECT_EQ(cornerOf(window->windowIcon()), QColor(Qt::blue));
+    EXPECT_FALSE(readBack(path()).complete());
+}
