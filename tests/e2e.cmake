@@ -13,3 +13,7 @@ veltrane_test(e2e_session_test KIND x11 TIMEOUT 240 SOURCES e2e/session_test.cpp
     e2e/consolewindow.h LIBS veltrane_ui SPLIT ${VELTRANE_E2E_LINES})
 veltrane_test(e2e_fault_test KIND window TIMEOUT 240 SOURCES e2e/fault_test.cpp
     e2e/consolewindow.h LIBS veltrane_ui SPLIT ${VELTRANE_E2E_LINES})
+# A session recorded from the window and replayed by the simulator into a
+# fresh console doing the same clicks.
+veltrane_test(e2e_replay_test KIND x11 TIMEOUT 240 SOURCES e2e/replay_test.cpp
+    e2e/consolewindow.h LIBS veltrane_ui)
