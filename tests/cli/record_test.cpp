@@ -2,6 +2,7 @@
 // programs: --record, the board of the recording, and replay.
 #include "tests/sim/boardprocess.h"
 #include "tests/support/boardsim.h"
+#include "tests/support/capturefile.h"
 #include "tests/support/wait.h"
 #include "wire/capture.h"
 
@@ -47,13 +48,6 @@ CliRun cli(const QStringList& args) {
     return run;
 }
 
-capture::ParseResult readRecording(const QString& path) {
-    QFile file(path);
-    file.open(QIODevice::ReadOnly);
-    const QByteArray text = file.readAll();
-    return capture::parseCapture(std::string_view(text.constData(), std::size_t(text.size())));
-}
-
 } // namespace
 
 // A recording of `scan --count 5` is a board that gives the same run again,
@@ -68,15 +62,13 @@ TEST(CliRecording, AScanRecordedReplaysIntoTheSameOutput) {
     ASSERT_EQ(recorded.code, 0) << recorded.err.toStdString();
     EXPECT_EQ(recorded.out.count("Product_ID"), 5);
 
-    const capture::ParseResult read = readRecording(file);
-    ASSERT_TRUE(read.ok()) << read.error;
-    EXPECT_TRUE(read.capture->complete());
-    EXPECT_EQ(read.capture->header.program, "veltrane-cli");
-    ASSERT_FALSE(read.capture->header.port) << "recorded from the open on";
-    ASSERT_FALSE(read.capture->events.empty());
-    EXPECT_EQ(read.capture->events.front().kind, capture::Kind::Open);
-    EXPECT_EQ(read.capture->events.front().port,
-              (capture::Port{"-", board.device().toStdString()}));
+    const capture::Capture c = readCapture(file);
+    EXPECT_TRUE(c.complete());
+    EXPECT_EQ(c.header.program, "veltrane-cli");
+    ASSERT_FALSE(c.header.port) << "recorded from the open on";
+    ASSERT_FALSE(c.events.empty());
+    EXPECT_EQ(c.events.front().kind, capture::Kind::Open);
+    EXPECT_EQ(c.events.front().port, (capture::Port{"-", board.device().toStdString()}));
 
     BoardProcess replayed({"--replay", file.toStdString(), "--stats"});
     ASSERT_FALSE(replayed.device().empty());

@@ -6,6 +6,7 @@
 #include "link/netcomm.h"
 #include "link/sessionrecorder.h"
 #include "tests/support/boardsim.h"
+#include "tests/support/capturefile.h"
 #include "tests/support/wait.h"
 
 #include <QFile>
@@ -66,14 +67,9 @@ capture::Capture recordSession(const Invocation& inv, BoardSim& board, const QSt
     EXPECT_TRUE(waitFor([&] { return !finished.isEmpty(); }, kRunMs));
     EXPECT_EQ(finished.value(0).value(0).toInt(), status::kDone);
     recorder.stop();
-    QFile file(path);
-    file.open(QIODevice::ReadOnly);
-    const QByteArray text = file.readAll();
-    const capture::ParseResult read =
-        capture::parseCapture(std::string_view(text.constData(), std::size_t(text.size())));
-    EXPECT_TRUE(read.ok()) << read.error;
-    EXPECT_TRUE(read.ok() && read.capture->complete());
-    return read.ok() ? *read.capture : capture::Capture{};
+    const capture::Capture recording = veltrane::test::readCapture(path);
+    EXPECT_TRUE(recording.complete());
+    return recording;
 }
 
 struct Outcome {

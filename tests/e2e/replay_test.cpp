@@ -7,6 +7,7 @@
 // control, the real programs.
 #include "tests/e2e/consolewindow.h"
 #include "tests/support/boardsim.h"
+#include "tests/support/capturefile.h"
 #include "ui/sessionrecording.h"
 #include "wire/exchange.h"
 
@@ -49,16 +50,6 @@ private:
     QProcess process_;
     QString device_;
 };
-
-capture::Capture readBack(const QString& path) {
-    QFile file(path);
-    file.open(QIODevice::ReadOnly);
-    const QByteArray text = file.readAll();
-    const capture::ParseResult read =
-        capture::parseCapture(std::string_view(text.constData(), std::size_t(text.size())));
-    EXPECT_TRUE(read.ok()) << read.errorLine << ": " << read.error;
-    return read.ok() ? *read.capture : capture::Capture{};
-}
 
 // What one session showed.
 struct Shown {
@@ -199,7 +190,7 @@ TEST(ReplayedBoard, AFreshConsoleDoingTheSameClicksShowsWhatTheRecordedOneShowed
         ASSERT_TRUE(console.window->recording().start(file));
         recorded = runSession(console, {3000, 800});
     }
-    const capture::Capture recording = readBack(file);
+    const capture::Capture recording = readCapture(file);
     ASSERT_TRUE(recording.complete()) << "the window's close ended it";
     const Streams streams = streamsOf(recording);
     ASSERT_GE(streams.records.size(), 40);
@@ -254,7 +245,7 @@ TEST(ReplayedBoard, AConsoleThatSendsOneOtherByteIsToldWhere) {
         ASSERT_TRUE(console.window->recording().start(file));
         runSession(console, {300, 200});
     }
-    const capture::Capture recording = readBack(file);
+    const capture::Capture recording = readCapture(file);
     // Where the write's address byte went in the recording.
     std::size_t offset = 0;
     bool found = false;

@@ -4,6 +4,7 @@
 #include "link/memorycomm.h"
 #include "link/netcomm.h"
 #include "link/sessionrecorder.h"
+#include "tests/support/capturefile.h"
 #include "tests/support/ptypeer.h"
 #include "tests/support/wait.h"
 #include "wire/capture.h"
@@ -13,11 +14,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <sys/resource.h>
-
 using namespace veltrane;
 using veltrane::test::PtyPeer;
+using veltrane::test::readCapture;
 using veltrane::test::settle;
 using veltrane::test::waitFor;
 
@@ -26,14 +25,6 @@ namespace {
 QByteArray fileBytes(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-capture::Capture readBack(const QString& path) {
-    const QByteArray text = fileBytes(path);
-    const capture::ParseResult read =
-        capture::parseCapture(std::string_view(text.constData(), std::size_t(text.size())));
-    EXPECT_TRUE(read.ok()) << read.errorLine << ": " << read.error << "\n" << text.constData();
-    return read.ok() ? *read.capture : capture::Capture{};
 }
 
 // Each event as a short line: its kind, then its bytes as text or its words.
@@ -109,7 +100,7 @@ TEST_F(SessionRecorderTest, KeepsEveryByteBothWaysAndEveryDropWithItsReason) {
     recorder.stop();
     EXPECT_FALSE(recorder.recording());
 
-    const capture::Capture c = readBack(path());
+    const capture::Capture c = readCapture(path());
     EXPECT_TRUE(c.complete());
     EXPECT_EQ(c.header.program, "veltrane");
     EXPECT_EQ(c.header.version, "1.1.0");
@@ -137,7 +128,7 @@ TEST_F(SessionRecorderTest, StartedWhileClosedItRecordsFromTheNextOpenAndGoesOnA
     comm.setOutput("2");
     recorder.stop();
 
-    const capture::Capture c = readBack(path());
+    const capture::Capture c = readCapture(path());
     EXPECT_FALSE(c.header.port.has_value()) << "no port was open at the start";
     EXPECT_EQ(c.header.settings, "57600,N,8,1");
     EXPECT_EQ(lines(c), (QStringList{"open Comm2 57600,N,8,1 memory:2", "to 1", "close",
@@ -165,7 +156,7 @@ TEST_F(SessionRecorderTest, ALostPortEndsTheRecordingWithItsReasonAndComplete) {
     EXPECT_EQ(stopped.size(), 1);
     EXPECT_TRUE(failed.isEmpty());
 
-    const capture::Capture c = readBack(path());
+    const capture::Capture c = readCapture(path());
     EXPECT_TRUE(c.complete());
     EXPECT_EQ(lines(c), (QStringList{"to 34", "lost Input/output error", "end"}));
 }
@@ -178,7 +169,7 @@ TEST_F(SessionRecorderTest, ItsLinesReachTheFileWhileItRuns) {
     // No stop: what a crash would leave is there once the flush is due.
     ASSERT_TRUE(waitFor([&] { return fileBytes(path()).endsWith(" from 7879\n"); }))
         << fileBytes(path()).constData();
-    const capture::Capture c = readBack(path());
+    const capture::Capture c = readCapture(path());
     EXPECT_FALSE(c.complete()) << "still running: no end line yet";
     EXPECT_EQ(lines(c), (QStringList{"to 37", "from xy"}));
 }
@@ -215,20 +206,16 @@ TEST_F(SessionRecorderTest, AWriteThatFailsEndsTheRecordingCutShortAndSaysSoOnce
     QSignalSpy failed(&recorder, &SessionRecorder::failed);
     ASSERT_FALSE(recorder.start(path()));
 
-    rlimit before{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = before;
-    small.rlim_cur = rlim_t(fileBytes(path()).size() + 4000);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     const QByteArray record(15, 'r');
-    for (int i = 0; i < 400 && recorder.recording(); ++i) {
-        comm.arriveNow(record);
-        settle(2);
+    {
+        const veltrane::test::FileSizeLimit full(fileBytes(path()).size() + 4000);
+        ASSERT_TRUE(full.isSet());
+        for (int i = 0; i < 400 && recorder.recording(); ++i) {
+            comm.arriveNow(record);
+            settle(2);
+        }
+        ASSERT_TRUE(waitFor([&] { return !failed.isEmpty(); }));
     }
-    ASSERT_TRUE(waitFor([&] { return !failed.isEmpty(); }));
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &before), 0);
-    std::signal(SIGXFSZ, oldHandler);
 
     EXPECT_FALSE(recorder.recording());
     for (int i = 0; i < 20; ++i)
@@ -241,7 +228,7 @@ TEST_F(SessionRecorderTest, AWriteThatFailsEndsTheRecordingCutShortAndSaysSoOnce
         << failed.at(0).at(1).toString().toStdString();
     EXPECT_TRUE(stopped.isEmpty()) << "a recording cut short is not reported as finished";
     EXPECT_EQ(comm.tap(), nullptr);
-    EXPECT_FALSE(readBack(path()).complete());
+    EXPECT_FALSE(readCapture(path()).complete());
 }
 
 // Over a real pseudo-terminal the recording holds what crossed the line,
@@ -281,7 +268,7 @@ TEST(SessionRecorderOverPty, HoldsWhatCrossedTheLineAndEndsOnAHangUp) {
     peer.hangUp();
     ASSERT_TRUE(waitFor([&] { return stopped.size() == 1; }));
 
-    const capture::Capture c = readBack(file);
+    const capture::Capture c = readCapture(file);
     EXPECT_TRUE(c.complete());
     EXPECT_FALSE(c.header.port.has_value());
     ASSERT_FALSE(c.events.empty());

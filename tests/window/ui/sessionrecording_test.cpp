@@ -1,6 +1,7 @@
 // Recording the window's session: the sign while it runs, its end when the
 // window closes or the port goes, and the one box a file that cannot be
 // written shows. The real window over the in-memory line, offscreen.
+#include "tests/support/capturefile.h"
 #include "tests/support/wait.h"
 #include "tests/support/windowprobe.h"
 #include "tests/support/wirebytes.h"
@@ -13,23 +14,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <sys/resource.h>
-
 using namespace veltrane;
 using namespace veltrane::test;
 
 namespace {
-
-capture::Capture readBack(const QString& path) {
-    QFile file(path);
-    file.open(QIODevice::ReadOnly);
-    const QByteArray text = file.readAll();
-    const capture::ParseResult read =
-        capture::parseCapture(std::string_view(text.constData(), std::size_t(text.size())));
-    EXPECT_TRUE(read.ok()) << read.error;
-    return read.ok() ? *read.capture : capture::Capture{};
-}
 
 QByteArray sentBytes(const capture::Capture& c) {
     QByteArray out;
@@ -92,7 +80,7 @@ TEST_F(RecordFromWindow, WhileItRunsTheIconCarriesARedLightAndNoCaptionChanges) 
     ASSERT_EQ(changed.size(), 2);
     EXPECT_TRUE(changed.at(0).at(0).toBool());
     EXPECT_FALSE(changed.at(1).at(0).toBool());
-    EXPECT_TRUE(readBack(path()).complete());
+    EXPECT_TRUE(readCapture(path()).complete());
 }
 
 TEST_F(RecordFromWindow, ClosingTheWindowEndsTheRecordingAfterTheStopsItSends) {
@@ -105,7 +93,7 @@ TEST_F(RecordFromWindow, ClosingTheWindowEndsTheRecordingAfterTheStopsItSends) {
     comm->written.clear();
     window->close();
 
-    const capture::Capture c = readBack(path());
+    const capture::Capture c = readCapture(path());
     EXPECT_TRUE(c.complete());
     ASSERT_FALSE(comm->written.isEmpty()) << "the window sent its stops";
     EXPECT_TRUE(sentBytes(c).endsWith(comm->written)) << "and the recording holds them";
@@ -121,7 +109,7 @@ TEST_F(RecordFromWindow, ALostPortEndsTheRecordingCompleteAndTheSignGoes) {
     EXPECT_FALSE(changed.at(0).at(0).toBool());
     EXPECT_FALSE(recording().recording());
     EXPECT_EQ(cornerOf(window->windowIcon()), QColor(Qt::blue));
-    const capture::Capture c = readBack(path());
+    const capture::Capture c = readCapture(path());
     EXPECT_TRUE(c.complete());
     ASSERT_GE(c.events.size(), 2u);
     EXPECT_EQ(c.events[c.events.size() - 2].kind, capture::Kind::Lost);
@@ -149,19 +137,15 @@ TEST_F(RecordFromWindow, AFileThatCannotBeWrittenSaysSoInOneBox) {
     // file not taken for a finished one.
     choosePort();
     ASSERT_TRUE(recording().start(path()));
-    rlimit before{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = before;
-    small.rlim_cur = rlim_t(QFile(path()).size() + 2000);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    for (int i = 0; i < 300 && recording().recording(); ++i) {
-        comm->feed(QByteArray(15, 'r'));
-        settle(2);
+    {
+        const FileSizeLimit full(QFile(path()).size() + 2000);
+        ASSERT_TRUE(full.isSet());
+        for (int i = 0; i < 300 && recording().recording(); ++i) {
+            comm->feed(QByteArray(15, 'r'));
+            settle(2);
+        }
+        ASSERT_TRUE(waitFor([] { return !shownMessageBoxes().isEmpty(); }));
     }
-    ASSERT_TRUE(waitFor([] { return !shownMessageBoxes().isEmpty(); }));
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &before), 0);
-    std::signal(SIGXFSZ, oldHandler);
     for (int i = 0; i < 20; ++i)
         comm->feed(QByteArray(15, 'r'));
     settle(100);
@@ -171,5 +155,5 @@ TEST_F(RecordFromWindow, AFileThatCannotBeWrittenSaysSoInOneBox) {
     EXPECT_EQ(boxes[0]->informativeText(), QStringLiteral("File too large"));
     EXPECT_FALSE(recording().recording());
     EXPECT_EQ(cornerOf(window->windowIcon()), QColor(Qt::blue));
-    EXPECT_FALSE(readBack(path()).complete());
+    EXPECT_FALSE(readCapture(path()).complete());
 }
