@@ -80,6 +80,14 @@ std::string hexText(const std::vector<std::uint8_t>& bytes) {
 // What went wrong reading one line; empty when it read.
 using Problem = std::string;
 
+// `before`, the word in quotes, `after`. (Built by appending: GCC's -O3
+// sees overlaps that are not there in a chain of operator+.)
+Problem quoting(std::string_view before, std::string_view word, std::string_view after) {
+    Problem p;
+    p.append(before).append("'").append(word).append("'").append(after);
+    return p;
+}
+
 Problem unescape(std::string_view text, bool word, std::string& out) {
     out.clear();
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -164,13 +172,13 @@ Problem eventFrom(std::string_view line, Event& event) {
     const auto known = std::find_if(kKindNames.begin(), kKindNames.end(),
                                     [&](const auto& k) { return k.second == name; });
     if (known == kKindNames.end())
-        return "an unknown event '" + std::string(name.substr(0, 16)) + "'";
+        return quoting("an unknown event ", name.substr(0, 16), "");
     event.kind = known->first;
     switch (event.kind) {
     case Kind::Close:
     case Kind::End:
         if (more)
-            return "'" + std::string(name) + "' takes nothing after it";
+            return quoting("", name, " takes nothing after it");
         return {};
     case Kind::Lost:
         return more ? unescape(rest, false, event.text) : Problem{};
@@ -213,7 +221,7 @@ Problem eventFrom(std::string_view line, Event& event) {
 Problem headerField(std::string_view line, std::string_view name, std::string_view& value) {
     if (line.size() <= name.size() || line.substr(0, name.size()) != name ||
         line[name.size()] != ' ')
-        return "the header has no '" + std::string(name) + "' line here";
+        return quoting("the header has no ", name, " line here");
     value = line.substr(name.size() + 1);
     return {};
 }
@@ -346,12 +354,13 @@ ParseResult parseCapture(std::string_view text) {
     const std::string magic = std::string(kMagic) + ' ';
     const std::string_view first = lines.empty() ? text : lines[0];
     if (first.substr(0, magic.size()) != magic)
-        return fail("not a recording: it does not start with '" + std::string(kMagic) + "'");
+        return fail(quoting("not a recording: it does not start with ", kMagic, ""));
     {
         const std::string_view version = first.substr(magic.size());
         if (version != std::to_string(kVersion))
-            return fail("a recording of version '" + std::string(version.substr(0, 16)) +
-                        "'; this program reads version " + std::to_string(kVersion));
+            return fail(quoting("a recording of version ", version.substr(0, 16),
+                                "; this program reads version ")
+                            .append(std::to_string(kVersion)));
     }
     if (lines.size() < kHeaderLines) {
         lineNumber = lines.size() + 1;
