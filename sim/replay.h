@@ -86,10 +86,6 @@ public:
     bool diverged() const { return counts_.divergences > 0; }
     const ReplayCounts& counts() const { return counts_; }
 
-    // What the recording holds, for the tests.
-    std::size_t clientBytes() const { return client_.size(); }
-    std::size_t boardBytes() const { return board_.size(); }
-
 private:
     // One chunk as the recorded board sent it.
     struct Chunk {
