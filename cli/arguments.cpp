@@ -278,14 +278,6 @@ Words split(const QStringList& arguments) {
     return split;
 }
 
-// Text meant as a network address: a scheme and ":/", or one of the link's
-// two schemes and ':' alone.
-bool looksLikeAddress(const QString& text) {
-    static const QRegularExpression scheme(QStringLiteral("^([a-z][a-z0-9+.-]*:/|(rfc2217|tcp):)"),
-                                           QRegularExpression::CaseInsensitiveOption);
-    return scheme.match(text).hasMatch();
-}
-
 QString noPortText(const QString& text) {
     if (looksLikeAddress(text))
         return QStringLiteral(
