@@ -5,9 +5,9 @@
 #include "cli/porttext.h"
 #include "cli/replayrun.h"
 #include "cli/session.h"
-#include "cli/signalpipe.h"
 #include "link/serialcontrol.h"
 #include "link/sessionrecorder.h"
+#include "link/terminationsignals.h"
 #include "wire/capture.h"
 
 #include <QCoreApplication>
@@ -16,6 +16,7 @@
 #include <QLoggingCategory>
 #include <QTimer>
 
+#include <csignal>
 #include <optional>
 
 #include <unistd.h>
@@ -130,19 +131,22 @@ int main(int argc, char** argv) {
                                                                      : code);
     };
 
+    // A reader that has gone shows as EPIPE on the write, which stops the
+    // board's mode as an interrupt does.
+    ::signal(SIGPIPE, SIG_IGN);
     std::unique_ptr<QObject> run;
     if (recording) {
         auto replay = std::make_unique<ReplayRun>(
             *recording, ReplayRun::Settings{*inv.port, inv.timeoutMs, inv.speed, inv.compare},
             *comm, STDOUT_FILENO, STDERR_FILENO);
         QObject::connect(replay.get(), &ReplayRun::finished, &app, end, Qt::QueuedConnection);
-        deliverTerminationSignals(replay.get(), [r = replay.get()] { r->interrupt(); });
+        onTerminationSignal(replay.get(), [r = replay.get()] { r->interrupt(); });
         QTimer::singleShot(0, replay.get(), &ReplayRun::start);
         run = std::move(replay);
     } else {
         auto session = std::make_unique<Session>(inv, *comm, STDOUT_FILENO, STDERR_FILENO);
         QObject::connect(session.get(), &Session::finished, &app, end, Qt::QueuedConnection);
-        deliverTerminationSignals(session.get(), [s = session.get()] { s->interrupt(); });
+        onTerminationSignal(session.get(), [s = session.get()] { s->interrupt(); });
         // From inside the event loop, so that a run that ends at once still
         // reaches exec()'s end with its status.
         QTimer::singleShot(0, session.get(), &Session::start);
