@@ -25,6 +25,7 @@
 #include <QTest>
 
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 using namespace veltrane;
@@ -92,8 +93,15 @@ public:
     explicit Tour(Veltrane& window) : window_(window) {}
     const Veltrane& window() const { return window_; }
 
+    // A control the tour needs and the window no longer has ends the run:
+    // the pictures would be wrong.
     template <typename W = QWidget> W* control(const char* name) const {
-        return window_.findChild<W*>(QString::fromLatin1(name));
+        W* w = window_.findChild<W*>(QString::fromLatin1(name));
+        if (!w) {
+            failed(QStringLiteral("the window has no control %1").arg(QLatin1String(name)));
+            std::exit(1);
+        }
+        return w;
     }
     void click(const char* name) {
         QTest::mouseClick(control<QAbstractButton>(name), Qt::LeftButton);
@@ -104,7 +112,7 @@ public:
         QTest::keyClicks(box, text);
     }
     QString text(const char* name) const {
-        if (auto* label = control<QLabel>(name))
+        if (auto* label = window_.findChild<QLabel*>(QString::fromLatin1(name)))
             return label->text();
         return control<QLineEdit>(name)->text();
     }
@@ -149,7 +157,7 @@ bool Tour::annotate(const QImage& shot, QPoint origin, const std::vector<Callout
     const QRectF picture(kMargin, kMargin, shot.width(), shot.height());
     for (const Callout& c : callouts) {
         const QWidget* w = control(c.control);
-        if (!w || !w->isVisible())
+        if (!w->isVisible())
             return failed(QStringLiteral("%1 is not shown").arg(QLatin1String(c.control)));
         const QRectF r =
             QRectF(rectOf(c.control)).translated(kMargin - origin.x(), kMargin - origin.y());
