@@ -150,9 +150,10 @@ Veltrane::Veltrane(std::unique_ptr<SerialControl> comm, QWidget* parent)
     wire();
     // Pictures and text leave the window only when the user asks.
     saveMenus_ = std::make_unique<SaveMenus>(*this, *notice_);
-    saveMenus_->attachPicture(*PictureTest, QStringLiteral("frame.png"));
-    saveMenus_->attachPicture(*PictureBoard, QStringLiteral("track.png"));
+    saveMenus_->attachPicture(*PictureTest, MenuPlace::FramePicture, QStringLiteral("frame.png"));
+    saveMenus_->attachPicture(*PictureBoard, MenuPlace::TrackPicture, QStringLiteral("track.png"));
     saveMenus_->attachPanel(*TextData, QStringLiteral("data.txt"));
+    addMenuEntries();
     console_->Load();
     ComboPort->setFocus();
 }
@@ -346,6 +347,14 @@ void Veltrane::wire() {
 
     onClick(*LabelTimer, [&c] { c.LabelTimerClick(); });
     connect(TextData, &DataPanel::doubleClicked, this, [&c] { c.TextDataDblClick(); });
+}
+
+void Veltrane::addMenuEntries() {
+    // The window's entries beyond the saves, one row each, in the order the
+    // menus show them.
+    std::vector<MenuEntry> rows{};
+    for (MenuEntry& row : rows)
+        saveMenus_->addEntry(std::move(row));
 }
 
 void Veltrane::closeEvent(QCloseEvent* event) {

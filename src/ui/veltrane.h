@@ -51,6 +51,7 @@ private:
     void createBitPanels();
     void setTabOrder();
     void wire();
+    void addMenuEntries();
     // The controls as the console core sees them.
     template <typename View, typename Widget> View& view(Widget& widget);
 

@@ -18,6 +18,7 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QMenu>
 #include <QMessageBox>
 #include <QTemporaryDir>
@@ -110,9 +111,98 @@ TEST_F(SaveFromWindow, PicturesOfferCopyThenSave) {
         rightClick(control(name));
         QMenu* menu = shownMenu();
         ASSERT_NE(menu, nullptr);
-        EXPECT_EQ(entries(menu), (QStringList{"Copy Image", "Save Image…"}));
+        const QStringList items = entries(menu);
+        ASSERT_GE(items.size(), 2);
+        EXPECT_EQ(items.mid(0, 2), (QStringList{"Copy Image", "Save Image…"}));
         menu->close();
         ASSERT_TRUE(waitFor([] { return shownMenu() == nullptr; }));
+    }
+}
+
+// The window's further entries: each row shows in the menus it names, after
+// the saves and in the order added, and runs from its entry and its key.
+class WindowEntries : public SaveFromWindow {
+protected:
+    void SetUp() override {
+        SaveFromWindow::SetUp();
+        choosePort();
+        QTest::mouseClick(control<QCheckBox>("CheckTrack"), Qt::LeftButton);
+        before = {{"TextData", entriesOf(control<DataPanel>("TextData")->viewport())},
+                  {"PictureTest", entriesOf(control("PictureTest"))},
+                  {"PictureBoard", entriesOf(control("PictureBoard"))}};
+    }
+    // The entries of the menu that a right-click on `target` opens, closed again.
+    QStringList entriesOf(QWidget* target) {
+        rightClick(target);
+        QMenu* menu = shownMenu();
+        QStringList items;
+        if (menu) {
+            items = entries(menu);
+            menu->close();
+            waitFor([] { return shownMenu() == nullptr; });
+        }
+        return items;
+    }
+    QWidget* target(const QString& name) {
+        return name == "TextData" ? control<DataPanel>("TextData")->viewport() : control(name);
+    }
+
+    QMap<QString, QStringList> before;
+    QStringList ran;
+};
+
+TEST_F(WindowEntries, EachRowShowsInTheMenusItNamesAfterTheSaves) {
+    auto& menus = window->saveMenus();
+    menus.addEntry({"Panel and track", MenuPlace::DataPanel | MenuPlace::TrackPicture,
+                    [this] { ran << "Panel and track"; }});
+    menus.addEntry({"Frame only", MenuPlace::FramePicture, [this] { ran << "Frame only"; }});
+    menus.addEntry({"Everywhere",
+                    MenuPlace::DataPanel | MenuPlace::FramePicture | MenuPlace::TrackPicture,
+                    [this] { ran << "Everywhere"; }});
+    const struct {
+        const char* menu;
+        QStringList added;
+    } cases[] = {
+        {"TextData", {"Panel and track", "Everywhere"}},
+        {"PictureTest", {"Frame only", "Everywhere"}},
+        {"PictureBoard", {"Panel and track", "Everywhere"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.menu);
+        EXPECT_EQ(entriesOf(target(c.menu)), before[c.menu] + c.added);
+    }
+    EXPECT_TRUE(ran.isEmpty()) << "opening a menu runs nothing";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.menu);
+        rightClick(target(c.menu));
+        choose(shownMenu(), c.added.last());
+        EXPECT_EQ(ran.takeLast(), "Everywhere");
+        EXPECT_TRUE(ran.isEmpty());
+    }
+}
+
+TEST_F(WindowEntries, AnUnavailableEntryIsGreyedAndItsKeyDoesNothing) {
+    bool available = false;
+    window->saveMenus().addEntry({"Sometimes", MenuPlace::TrackPicture, [this] { ran << "run"; },
+                                  QKeySequence(Qt::CTRL | Qt::Key_J),
+                                  [&available] { return available; }});
+    for (const bool now : {false, true}) {
+        SCOPED_TRACE(now ? "available" : "unavailable");
+        available = now;
+        rightClick(control("PictureBoard"));
+        QMenu* menu = shownMenu();
+        ASSERT_NE(menu, nullptr);
+        QAction* entry = menu->actions().last();
+        EXPECT_EQ(entry->text(), "Sometimes");
+        EXPECT_EQ(entry->isEnabled(), now);
+        EXPECT_EQ(entry->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_J)) << "shown beside it";
+        menu->close();
+        ASSERT_TRUE(waitFor([] { return shownMenu() == nullptr; }));
+        // The key, after the menu showed the entry greyed or not.
+        control("ComboPort")->setFocus();
+        QTest::keyClick(control("ComboPort"), Qt::Key_J, Qt::ControlModifier);
+        EXPECT_EQ(ran, now ? QStringList{"run"} : QStringList{});
+        ran.clear();
     }
 }
 
