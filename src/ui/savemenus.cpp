@@ -123,16 +123,16 @@ void SaveMenus::panelMenu(DataPanel& panel, const QPoint& at) {
     popUp(menu, panel.viewport()->mapToGlobal(at));
 }
 
-bool SaveMenus::saveImage(const QImage& image, const QString& path) {
+bool SaveMenus::saveWith(const QString& path, const Writer& write) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         failed(path, file.errorString());
         return false;
     }
-    if (!image.save(&file, "PNG")) {
-        const QString reason = file.error() != QFileDevice::NoError
-                                   ? file.errorString()
-                                   : QStringLiteral("the picture could not be written as PNG");
+    QString reason;
+    if (!write(file, reason)) {
+        if (file.error() != QFileDevice::NoError)
+            reason = file.errorString();
         file.cancelWriting();
         failed(path, reason);
         return false;
@@ -144,16 +144,19 @@ bool SaveMenus::saveImage(const QImage& image, const QString& path) {
     return true;
 }
 
+bool SaveMenus::saveImage(const QImage& image, const QString& path) {
+    return saveWith(path, [&image](QIODevice& file, QString& reason) {
+        reason = QStringLiteral("the picture could not be written as PNG");
+        return image.save(&file, "PNG");
+    });
+}
+
 bool SaveMenus::saveText(const QString& text, const QString& path) {
     // One byte a character, as the characters came off the line: a saved
     // report is the report's bytes, CR LF included.
     const QByteArray bytes = text.toLatin1();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        failed(path, file.errorString());
-        return false;
-    }
-    return true;
+    return saveWith(
+        path, [&bytes](QIODevice& file, QString&) { return file.write(bytes) == bytes.size(); });
 }
 
 void SaveMenus::failed(const QString& path, const QString& reason) {

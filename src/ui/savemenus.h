@@ -9,6 +9,7 @@
 #include <vector>
 
 class QAction;
+class QIODevice;
 class QImage;
 class QMenu;
 class QPoint;
@@ -74,10 +75,19 @@ public:
 
     // For tests: another way to pick the file.
     void setChooseFile(ChooseFile choose) { choose_ = std::move(choose); }
+    // Asks for a file as the menus do, for saves from elsewhere in the console.
+    void chooseFile(QWidget* parent, const QString& caption, const QString& suggested,
+                    const QString& filter, std::function<void(const QString&)> chosen) {
+        choose_(parent, caption, suggested, filter, std::move(chosen));
+    }
 
     // The saves themselves; false when the box was shown.
     bool saveImage(const QImage& image, const QString& path);
     bool saveText(const QString& text, const QString& path);
+    // Writes whatever `write` puts into the file: it gives false, with the
+    // reason when the file itself did not fail, when it could not.
+    using Writer = std::function<bool(QIODevice& file, QString& reason)>;
+    bool saveWith(const QString& path, const Writer& write);
 
     static const QString kCopyImage;
     static const QString kSaveImage;

@@ -5,6 +5,7 @@
 #include "tests/support/wait.h"
 #include "tests/support/windowprobe.h"
 #include "tests/support/wirebytes.h"
+#include "tests/window/ui/windowmenus.h"
 #include "tests/window/widgets/drawable.h"
 #include "ui/savemenus.h"
 #include "ui/veltrane.h"
@@ -30,32 +31,8 @@ using namespace veltrane::test;
 
 namespace {
 
-class SaveFromWindow : public ::testing::Test, protected MemoryWindow {
+class SaveFromWindow : public WindowWithMenus {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        window->saveMenus().setChooseFile([this](QWidget*, const QString& caption,
-                                                 const QString& suggested, const QString&,
-                                                 std::function<void(const QString&)> chosen) {
-            asked << caption + ':' + suggested;
-            if (!nextFile.isEmpty())
-                chosen(nextFile);
-        });
-    }
-    void TearDown() override {
-        for (QMessageBox* box : shownMessageBoxes())
-            box->close();
-        if (QMenu* menu = shownMenu())
-            menu->close();
-    }
-
-    // The port is open and the control panel enabled, as after a choice.
-    void choosePort() {
-        ASSERT_TRUE(comm->setIsopen(true).ok());
-        control("FrameControls")->setEnabled(true);
-    }
     // A frame through the console, so PictureTest shows a known picture.
     void showFrame() {
         window->console().operations().CommandFrameClick();
@@ -65,42 +42,6 @@ protected:
         comm->feed(frame);
         ASSERT_TRUE(waitFor([&] { return text("LabelNumFrame") == "1"; }));
     }
-    // The right-click, as the window system delivers it.
-    void rightClick(QWidget* target, QPoint at = {10, 10}) {
-        QContextMenuEvent event(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
-        QApplication::sendEvent(target, &event);
-    }
-    static QMenu* shownMenu() {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* menu = qobject_cast<QMenu*>(w); menu && menu->isVisible())
-                return menu;
-        return nullptr;
-    }
-    static QStringList entries(QMenu* menu) {
-        QStringList texts;
-        for (QAction* action : menu->actions())
-            if (!action->isSeparator())
-                texts << action->text();
-        return texts;
-    }
-    // A click on the entry, as the user picks it; the menu closes.
-    static void choose(QMenu* menu, const QString& entry) {
-        ASSERT_NE(menu, nullptr);
-        for (QAction* action : menu->actions())
-            if (action->text() == entry) {
-                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
-                ASSERT_TRUE(waitFor([] { return shownMenu() == nullptr; }));
-                return;
-            }
-        ADD_FAILURE() << "no entry " << entry.toStdString();
-    }
-    QStringList filesHere() const {
-        return QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries);
-    }
-
-    QTemporaryDir dir;
-    QString nextFile;
-    QStringList asked;
 };
 
 TEST_F(SaveFromWindow, PicturesOfferCopyThenSave) {
@@ -266,7 +207,9 @@ TEST_F(SaveFromWindow, SaveTextWritesThePanelsCharactersOneByteEach) {
         ASSERT_NE(menu, nullptr);
         const QStringList items = entries(menu);
         ASSERT_GT(items.size(), 1) << "the panel's own entries stay";
-        EXPECT_EQ(items.last(), "Save Text…");
+        // After them, before the window's further entries.
+        EXPECT_EQ(items.mid(items.indexOf("Save Text…")),
+                  (QStringList{"Save Text…", "Registers over time"}));
         choose(menu, "Save Text…");
         EXPECT_EQ(asked.takeLast(), "Save Text:data.txt");
         QFile saved(nextFile);
