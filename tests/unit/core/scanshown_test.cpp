@@ -48,12 +48,14 @@ protected:
 TEST_F(ScanShown, EachHandledRecordIsHandedOnAfterItsReportAndTrack) {
     // A single scan, then continuous scanning with the bit panels shown.
     r.ops().CommandSingleScanClick();
+    ASSERT_TRUE(r.idle());
     const QByteArray first = scanRecord({{3, 5}, {5, 87}, {11, 0x34}, {12, 0x12}});
     r.comm.feed(first);
     ASSERT_TRUE(waitFor([&] { return shown.size() == 1; }));
     r.w.CheckDetail.checked = true;
     r.console.CheckDetailClick();
     r.ops().CommandScanOnClick();
+    ASSERT_TRUE(r.idle());
     const QByteArray second = scanRecord({{2, 0x80}, {3, 0xFF}});
     r.comm.feed(second);
     ASSERT_TRUE(waitFor([&] { return shown.size() == 2; }));
@@ -68,13 +70,16 @@ TEST_F(ScanShown, EachHandledRecordIsHandedOnAfterItsReportAndTrack) {
 
 TEST_F(ScanShown, NothingButAWholeScanRecordIsHandedOn) {
     r.ops().CommandReadRegClick();
+    ASSERT_TRUE(r.idle());
     r.comm.feed(bytes({7}));
     ASSERT_TRUE(waitFor([&] { return r.w.TextBuff.value == "7"; }));
     r.ops().CommandFrameClick();
+    ASSERT_TRUE(r.idle());
     r.comm.feed(QByteArray(256, '\x01'));
     ASSERT_TRUE(waitFor([&] { return r.w.LabelNumFrame.value == "1"; }));
     // A short block on the scan path is dropped whole.
     r.ops().CommandSingleScanClick();
+    ASSERT_TRUE(r.idle());
     r.comm.setInputlength(0);
     r.comm.setOncommreceivethreshold(1);
     r.w.LabelTimer.value.clear();
@@ -86,6 +91,7 @@ TEST_F(ScanShown, NothingButAWholeScanRecordIsHandedOn) {
 
 TEST_F(ScanShown, ABacklogKeepsTheTimesItsRecordsCameAt) {
     r.ops().CommandScanOnClick();
+    ASSERT_TRUE(r.idle());
     // Three records come 40 ms apart while the console is busy elsewhere
     // (nothing runs the event loop), then are handled one after another.
     std::vector<LineClock::time_point> fedAt;

@@ -55,6 +55,7 @@ protected:
         const std::int64_t before = window->history().size();
         if (!console().state().ScanContinuous)
             window->console().operations().CommandScanOnClick();
+        ASSERT_TRUE(idle());
         for (const QByteArray& record : records) {
             comm->feed(record);
             ASSERT_TRUE(waitFor([&] { return window->history().size() > before; }));
@@ -149,6 +150,7 @@ TEST_F(PlotWindow, KeepsEveryHandledRecordWithItsValuesOpenOrNot) {
     scanRecords({scanRecord({{5, 87}, {12, 0x12}, {11, 0x34}, {3, 0xFD}, {2, 0x80}})});
     openPlots();
     window->console().operations().CommandSingleScanClick();
+    ASSERT_TRUE(idle());
     comm->feed(scanRecord({{5, 40}}));
     ASSERT_TRUE(waitFor([&] { return window->history().size() == 2; }));
     const RecordHistory& h = window->history();
@@ -316,7 +318,8 @@ TEST_F(PlotWindow, ResetAndANewScanKeepTheHistoryAndItsTimeAxis) {
     click("CommandResetBoard");
     EXPECT_EQ(window->history().size(), 2) << "Reset clears the track, not the history";
     click("CommandScanOff");
-    ASSERT_TRUE(waitFor([&] { return !console().state().ScanContinuous; }));
+    ASSERT_TRUE(idle());
+    ASSERT_FALSE(console().state().ScanContinuous);
     settle(30);
     scanRecords({scanRecord({{5, 3}})});
     const RecordHistory& h = window->history();

@@ -93,6 +93,11 @@ protected:
         ASSERT_TRUE(comm->setIsopen(true).ok());
         control("FrameControls")->setEnabled(true);
     }
+    // Runs the event loop until no operation waits for the line any more:
+    // the board answers once the request is out.
+    bool idle() {
+        return waitFor([this] { return !window->console().operations().busy(); });
+    }
     QStringList filesHere() const {
         return QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries);
     }
