@@ -55,8 +55,11 @@ StripChart::StripChart(const RecordHistory& history, QWidget* parent)
     setMinimumSize(kAxisWidth + kRightMargin + 100, kTopMargin + kTimeAxis + kHeader + 40);
     frame_.setSingleShot(true);
     connect(&frame_, &QTimer::timeout, this, [this] {
-        if (std::exchange(waiting_, false))
-            scheduleRepaint();
+        if (!dirtyAll_ && dirty_.isEmpty())
+            return;
+        const QRegion area = std::exchange(dirtyAll_, false) ? QRegion(rect()) : dirty_;
+        dirty_ = QRegion();
+        scheduleRepaint(area.boundingRect());
     });
     relayColumns();
 }
@@ -94,13 +97,33 @@ void StripChart::recordAdded() {
     if (paused_ || history_.empty())
         return;
     const std::int64_t newest = history_.size() - 1;
-    const PlotColumns::Change change =
-        columns_.add(history_.timeAt(newest), history_.sampleAt(newest));
+    const std::int64_t t = history_.timeAt(newest);
+    // The record's column, and whether it held records before.
+    const std::int64_t x = columns_.columnOf(t) - (columns_.lastColumn() - columns_.width() + 1);
+    const bool held = x >= 0 && x < columns_.width() && columns_.count(int(x)) > 0;
+    const PlotColumns::Change change = columns_.add(t, history_.sampleAt(newest));
     if (change == PlotColumns::Change::None)
         return;
     if (change == PlotColumns::Change::Moved && pointer_)
         readAt(*pointer_);
-    scheduleRepaint();
+    // Only the column's stroke grew: nothing else moves unless an axis does.
+    if (change == PlotColumns::Change::Values && held && shownAxes() == paintedAxes_)
+        scheduleRepaint(columnArea(int(x)));
+    else
+        scheduleRepaint();
+}
+
+QRect StripChart::columnArea(int x) const {
+    // A mark reaches a pixel either side of its column.
+    return QRect(kAxisWidth + x - 1, 0, 3, height());
+}
+
+std::array<ValueAxis, kSeriesCount> StripChart::shownAxes() const {
+    std::array<ValueAxis, kSeriesCount> axes{};
+    for (const SeriesInfo& info : kSeries)
+        if (isShown(info.series))
+            axes[std::size_t(info.series)] = axis(info.series);
+    return axes;
 }
 
 int StripChart::plotWidth() const {
@@ -113,12 +136,18 @@ void StripChart::relayColumns(std::optional<std::int64_t> lastColumn) {
     columns_.rebuild(history_, lastColumn ? *lastColumn : columns_.followingColumn(history_));
 }
 
-void StripChart::scheduleRepaint() {
+void StripChart::scheduleRepaint(const QRect& area) {
     if (frame_.isActive()) {
-        waiting_ = true;
+        if (area.isEmpty())
+            dirtyAll_ = true;
+        else
+            dirty_ += area;
         return;
     }
-    update();
+    if (area.isEmpty())
+        update();
+    else
+        update(area);
     const qreal rate = screen() ? screen()->refreshRate() : 60.0;
     frame_.start(int(std::ceil(1000.0 / std::max<qreal>(1.0, rate))));
 }
@@ -155,18 +184,23 @@ std::vector<std::int64_t> StripChart::timeTicks() const {
     return ticks;
 }
 
-void StripChart::paintEvent(QPaintEvent* /*event*/) {
+void StripChart::paintEvent(QPaintEvent* event) {
     ++paints_;
+    const QRect area = event->rect();
+    const bool whole = area.contains(rect());
+    if (whole)
+        paintedAxes_ = shownAxes();
     QPainter painter(this);
-    painter.fillRect(rect(), palette().window());
+    painter.fillRect(area, palette().window());
     const std::vector<std::int64_t> ticks = timeTicks();
     QRect last;
     for (const SeriesInfo& info : kSeries) {
         const QRect plot = plotRect(info.series);
         if (plot.isEmpty())
             continue;
-        paintStrip(painter, info.series, plot, ticks);
         last = plot;
+        if (area.intersects(plot.adjusted(-kAxisWidth, -kHeader, 1, 1)))
+            paintStrip(painter, info.series, plot, ticks, area);
     }
     painter.setPen(palette().color(QPalette::WindowText));
     if (last.isEmpty()) {
@@ -175,7 +209,8 @@ void StripChart::paintEvent(QPaintEvent* /*event*/) {
     }
     // The time along the bottom, from the history's start.
     const QFontMetrics metrics(font());
-    for (const std::int64_t t : ticks) {
+    for (const std::int64_t t :
+         area.bottom() > last.bottom() ? ticks : std::vector<std::int64_t>{}) {
         const int x = kAxisWidth + int((t - columns_.startNs()) / columns_.columnNs());
         const QString text = clockText(t);
         const int w = metrics.horizontalAdvance(text);
@@ -190,16 +225,25 @@ void StripChart::paintEvent(QPaintEvent* /*event*/) {
 }
 
 void StripChart::paintStrip(QPainter& painter, Series series, const QRect& plot,
-                            const std::vector<std::int64_t>& ticks) {
+                            const std::vector<std::int64_t>& ticks, const QRect& area) {
     const SeriesInfo& info = seriesInfo(series);
     const ValueAxis a = axis(series);
     const QFontMetrics metrics(font());
+    // The columns to draw: those in the area, and one either side for the
+    // strokes that reach into it.
+    const int fromX = std::max(0, area.left() - plot.left() - 1);
+    const int toX = std::min(plot.width() - 1, area.right() - plot.left() + 1);
 
-    painter.setPen(traceColour(series));
-    painter.drawText(plot.left(), plot.top() - kHeader + metrics.ascent() + 1,
-                     QString::fromLatin1(info.name.data(), qsizetype(info.name.size())));
+    // Text is the dearest part of a paint: only where the area reaches it.
+    const bool labels = area.left() < kAxisWidth;
+    const QString name = QString::fromLatin1(info.name.data(), qsizetype(info.name.size()));
+    if (area.intersects(QRect(plot.left(), plot.top() - kHeader,
+                              metrics.horizontalAdvance(name) + 1, kHeader))) {
+        painter.setPen(traceColour(series));
+        painter.drawText(plot.left(), plot.top() - kHeader + metrics.ascent() + 1, name);
+    }
 
-    painter.fillRect(plot, backgroundColour());
+    painter.fillRect(plot.intersected(area), backgroundColour());
     painter.setPen(kBorder);
     painter.drawRect(plot.adjusted(-1, -1, 0, 0));
 
@@ -221,6 +265,8 @@ void StripChart::paintStrip(QPainter& painter, Series series, const QRect& plot,
         painter.setPen(kGrid);
         if (y != plot.top() && y != plot.bottom())
             painter.drawLine(plot.left(), y, plot.right(), y);
+        if (!labels)
+            continue;
         painter.setPen(palette().color(QPalette::WindowText));
         const QString text = QString::number(v);
         painter.drawText(kAxisWidth - 6 - metrics.horizontalAdvance(text),
@@ -237,6 +283,8 @@ void StripChart::paintStrip(QPainter& painter, Series series, const QRect& plot,
     const QColor colour = traceColour(series);
     painter.setPen(colour);
     for (const Stroke& s : strokes(columns_, series)) {
+        if (s.x2 < fromX || s.x1 > toX)
+            continue;
         const QPoint from(plot.left() + s.x1, yOf(plot, a, s.value1));
         const QPoint to(plot.left() + s.x2, yOf(plot, a, s.value2));
         if (s.mark)

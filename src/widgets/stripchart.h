@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QPoint>
 #include <QRect>
+#include <QRegion>
 #include <QTimer>
 #include <QWidget>
 
@@ -27,7 +28,8 @@ namespace veltrane {
 // highest value (PlotColumns), however many records the span holds. The
 // chart paints again only when the picture changes (a new column, or a
 // column whose lowest or highest value moved), and at most once a frame of
-// the screen: records that come faster are drawn together.
+// the screen: records that come faster are drawn together. A column whose
+// values moved within the axes it was drawn on repaints alone.
 //
 // The pointer reads the record nearest to it in the strip under it: its
 // series, exact value and time.
@@ -90,11 +92,17 @@ private:
     // Columns for the present width and span, ending at `lastColumn`, or
     // following the newest record when there is none.
     void relayColumns(std::optional<std::int64_t> lastColumn = std::nullopt);
-    void scheduleRepaint();
+    // Repaints `area` (the whole chart when empty) at the next frame.
+    void scheduleRepaint(const QRect& area = QRect());
+    // The part of the chart that shows pixel column x of every strip.
+    QRect columnArea(int x) const;
+    // The axes of the strips shown, as they would be drawn now.
+    std::array<ValueAxis, kSeriesCount> shownAxes() const;
     void readAt(QPoint at);
     void setReadout(const QString& text);
+    // Paints what of the strip lies in `area`.
     void paintStrip(QPainter& painter, Series series, const QRect& plot,
-                    const std::vector<std::int64_t>& ticks);
+                    const std::vector<std::int64_t>& ticks, const QRect& area);
     std::vector<std::int64_t> timeTicks() const;
 
     const RecordHistory& history_;
@@ -102,8 +110,12 @@ private:
     std::int64_t spanNs_ = kDefaultSpanNs;
     bool paused_ = false;
     PlotColumns columns_;
-    QTimer frame_;         // at most one paint a frame of the screen
-    bool waiting_ = false; // a change came while the frame was running
+    QTimer frame_;  // at most one paint a frame of the screen
+    QRegion dirty_; // what changed while the frame was running
+    bool dirtyAll_ = false;
+    // The axes of the last whole paint: a change within them repaints only
+    // its column.
+    std::array<ValueAxis, kSeriesCount> paintedAxes_{};
     std::optional<QPoint> pointer_;
     QString readout_;
     int paints_ = 0;

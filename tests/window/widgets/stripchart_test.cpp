@@ -3,10 +3,13 @@
 // pointer reads, and when the chart paints. On the offscreen platform, and
 // again in a real X window.
 #include "tests/support/wait.h"
+#include "tests/window/widgets/drawable.h"
 #include "widgets/stripchart.h"
 
 #include <QImage>
 #include <QMouseEvent>
+#include <QPaintEvent>
+#include <QScreen>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -15,6 +18,7 @@
 namespace veltrane {
 namespace {
 
+using test::samePicture;
 using test::settle;
 using test::waitFor;
 
@@ -26,6 +30,20 @@ Sample squal(int value) {
     s.squal = std::uint8_t(value);
     return s;
 }
+
+// Keeps the area of each paint the widget gets.
+class PaintSpy : public QObject {
+public:
+    explicit PaintSpy(std::vector<QRect>& areas) : areas_(areas) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            areas_.push_back(static_cast<QPaintEvent*>(event)->rect());
+        return false;
+    }
+
+private:
+    std::vector<QRect>& areas_;
+};
 
 // A chart 100 columns wide over one second: a column is 10 ms.
 class StripChartTest : public ::testing::Test {
@@ -241,6 +259,41 @@ TEST_F(StripChartTest, PaintsOnlyWhenAColumnChangesAndAtMostOnceAFrame) {
     settle(100);
     EXPECT_LE(chart.paintCount(), paints + 2);
     EXPECT_EQ(chart.columns().values(Series::Squal, 5).lowest, 40) << "all of them are there";
+}
+
+// A column whose values move within the axes it was drawn on repaints alone,
+// and the screen then shows what a whole paint would.
+TEST_F(StripChartTest, AColumnThatGrowsRepaintsAloneAndTheScreenStaysRight) {
+    std::vector<QRect> painted;
+    PaintSpy spy(painted);
+    chart.installEventFilter(&spy);
+    showOnly({Series::Squal, Series::DeltaX});
+    add(5 * kMs, squal(0));
+    add(15 * kMs, squal(200));
+    ASSERT_TRUE(waitFor([&] { return !painted.empty(); }));
+    settle(50);
+    // The first record of column 40: its line from the records before.
+    add(405 * kMs, squal(100));
+    ASSERT_TRUE(waitFor([&] { return !painted.empty(); }));
+    settle(30);
+    // Each later one widens the column's stroke, within the axis.
+    for (const int value : {90, 110, 80, 120}) {
+        painted.clear();
+        add(405 * kMs + value * 1000, squal(value));
+        ASSERT_TRUE(waitFor([&] { return !painted.empty(); })) << value;
+        settle(30);
+        ASSERT_EQ(painted.size(), 1u) << value;
+        EXPECT_LE(painted[0].width(), 3) << value << ": only its column";
+        EXPECT_EQ(painted[0].height(), chart.height()) << value;
+    }
+    const QImage screen =
+        chart.screen()->grabWindow(chart.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_TRUE(samePicture(screen, picture()));
+    // A value beyond the axis changes the axis: all of it is painted again.
+    painted.clear();
+    add(406 * kMs, squal(255));
+    ASSERT_TRUE(waitFor([&] { return !painted.empty(); }));
+    EXPECT_EQ(painted.back(), chart.rect());
 }
 
 } // namespace
