@@ -61,6 +61,9 @@ private:
     void wire();
     void addMenuEntries();
     void keepRecord(const ScanRecord& record, LineClock::time_point receivedAt);
+    // The waiting-count box and its button tell, as their tooltip, how much
+    // the input buffer has lost.
+    void showLosses();
     // The controls as the console core sees them.
     template <typename View, typename Widget> View& view(Widget& widget);
 

@@ -212,11 +212,13 @@ TEST_F(CliOnPty, VerifyReadsTheRegisterBack) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Cli cli(on(kPatient + QStringList{"write", "10", "5", "--verify"}));
-        EXPECT_EQ(wire(6), kQuietAll + bytes({0xCA, 0x05}));
+        // The read-back's stops follow the write; its own byte waits until
+        // the line is quiet, so that an answer to the write is never taken
+        // for the value read back.
+        EXPECT_EQ(wire(10), kQuietAll + bytes({0xCA, 0x05}) + kQuietAll);
         if (c.answerWrite)
             peer.write(bytes({0x05}));
-        // The answer to the write is flushed before the read-back goes out.
-        EXPECT_EQ(wire(5), kQuietAll + bytes({0x8A}));
+        EXPECT_EQ(wire(1), bytes({0x8A}));
         peer.write(bytes({c.readBack}));
         ASSERT_TRUE(cli.finish());
         EXPECT_EQ(cli.code(), c.code) << cli.err().toStdString();
@@ -241,7 +243,8 @@ TEST_F(CliOnPty, ReportIsTheConsolesTextByteForByte) {
 
 TEST_F(CliOnPty, ScanCountTakesRecordsOfTheContinuousModeAndStopsIt) {
     Cli cli(on(kPatient + QStringList{"scan", "--count", "2"}));
-    EXPECT_EQ(wire(4), bytes({0x30, 0x32, 0x31, 0x36})) << "Encoder Off, Scan SPI On";
+    // The session stops both streams first: a board may have been left on.
+    EXPECT_EQ(wire(6), kQuietAll + bytes({0x31, 0x36})) << "both stops, Scan SPI On";
     QByteArray second = scanRecord({{0, 86}, {14, 255}});
     // Two records and the start of a third in one write.
     peer.write(edgeRecord() + second + second.left(5));
@@ -285,7 +288,7 @@ TEST_F(CliOnPty, SignalsDuringFollowSendTheStopBytesAndEndWithZero) {
     for (const int number : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(number);
         Cli cli(on(kPatient + QStringList{"scan", "--follow", "--format", "csv"}));
-        EXPECT_EQ(wire(4), bytes({0x30, 0x32, 0x31, 0x36}));
+        EXPECT_EQ(wire(6), kQuietAll + bytes({0x31, 0x36}));
         peer.write(edgeRecord());
         ASSERT_TRUE(waitFor([&] { return cli.out().count('\n') == 2; })) << "header and row";
         cli.signal(number);
@@ -303,7 +306,7 @@ TEST_F(CliOnPty, AClosedPipeStopsTheModeAsAnInterruptDoes) {
         QStringList{"-c", "\"$0\" \"$@\" | head -n 1; exit ${PIPESTATUS[0]}", VELTRANE_CLI_EXE} +
             on(kPatient + QStringList{"scan", "--follow", "--format", "json"}),
         {}, "bash");
-    EXPECT_EQ(wire(4), bytes({0x30, 0x32, 0x31, 0x36}));
+    EXPECT_EQ(wire(6), kQuietAll + bytes({0x31, 0x36}));
     // head takes the first record and goes; a later one finds the pipe closed.
     QByteArray got;
     for (int i = 0; i < 50 && !got.contains(kScanOff); ++i) {
@@ -319,7 +322,7 @@ TEST_F(CliOnPty, AClosedPipeStopsTheModeAsAnInterruptDoes) {
 
 TEST_F(CliOnPty, ALostPortEndsWithFive) {
     Cli cli(on(kPatient + QStringList{"scan", "--follow"}));
-    EXPECT_EQ(wire(4), bytes({0x30, 0x32, 0x31, 0x36}));
+    EXPECT_EQ(wire(6), kQuietAll + bytes({0x31, 0x36}));
     peer.hangUp();
     ASSERT_TRUE(cli.finish());
     EXPECT_EQ(cli.code(), 5);
@@ -408,7 +411,7 @@ TEST_F(CliOnPty, AFrameFileThatCannotBeWrittenLeavesNothing) {
 
 TEST_F(CliOnPty, EncoderLinesOldestFirstWithLineFeedsAlone) {
     Cli cli(on(kPatient + QStringList{"encoder", "--lines", "2"}));
-    EXPECT_EQ(wire(4), bytes({0x30, 0x35, 0x31, 0x33})) << "Scan SPI Off, Encoder On";
+    EXPECT_EQ(wire(6), kQuietAll + bytes({0x31, 0x33})) << "both stops, Encoder On";
     peer.write("ENC 1\r\nENC 2 ");
     settle(30);
     peer.write(QByteArray("\x80\xFF\r\x01\r\nENC 3\r\n", 12));
@@ -421,7 +424,7 @@ TEST_F(CliOnPty, EncoderLinesOldestFirstWithLineFeedsAlone) {
 
 TEST_F(CliOnPty, EncoderFollowWritesTheUnfinishedLineAtTheEnd) {
     Cli cli(on(kPatient + QStringList{"encoder", "--follow"}));
-    EXPECT_EQ(wire(4), bytes({0x30, 0x35, 0x31, 0x33}));
+    EXPECT_EQ(wire(6), kQuietAll + bytes({0x31, 0x33}));
     peer.write("A\r\n\r\nB");
     ASSERT_TRUE(waitFor([&] { return cli.out() == "A\n\n"; }));
     cli.signal(SIGINT);
