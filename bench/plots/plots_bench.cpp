@@ -10,6 +10,7 @@
 #include "bench/support/benchmain.h"
 #include "bench/support/consolerig.h"
 #include "bench/support/residentmemory.h"
+#include "bench/support/wire.h"
 #include "history/plotcolumns.h"
 #include "history/recordhistory.h"
 #include "link/memorycomm.h"
@@ -19,12 +20,16 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace veltrane::bench {
 namespace {
@@ -37,14 +42,16 @@ constexpr std::int64_t kTenMinutes = 600 * kSecond;
 constexpr std::int64_t kHour = 3600 * kSecond;
 constexpr int kColumns = 800;
 
-// A sensor crossing a surface: slow swings with noise on every figure.
+// A sensor crossing a surface: slow swings with noise on every figure. The
+// motion counts swing about zero, so the track's mark stays on its canvas
+// and the main window's work stays the same from second to second.
 Sample sample(std::int64_t n) {
     const double t = double(n) / RecordHistory::kFullRate;
     const int noise = int((std::uint32_t(n) * 2654435761u) >> 28); // 0 to 15
     Sample s;
     s.motion = (n / 500) % 3 != 0 ? 0x80 : 0x00;
-    s.deltaX = std::uint8_t(int(20 * std::sin(t)) + noise - 8);
-    s.deltaY = std::uint8_t(int(10 * std::cos(t / 3)) + noise / 2);
+    s.deltaX = std::uint8_t(std::lround(20 * std::cos(t)));
+    s.deltaY = std::uint8_t(std::lround(10 * std::sin(t / 3)));
     s.squal = std::uint8_t(90 + int(40 * std::sin(t / 20)) + noise);
     s.averagePixel = std::uint8_t(30 + noise / 4);
     s.maximumPixel = std::uint8_t(60 + noise / 2);
@@ -155,33 +162,74 @@ void BM_ChartPaint(benchmark::State& state) {
 }
 BENCHMARK(BM_ChartPaint)->Arg(10)->Arg(600)->Arg(3600)->Unit(benchmark::kMicrosecond);
 
+// The paint of one column of the eight strips, as when the newest column's
+// values move within their axes.
+void BM_ChartPaintColumn(benchmark::State& state) {
+    const RecordHistory& history = hourOfRecords();
+    StripChart chart(history);
+    chart.resize(StripChart::kAxisWidth + kColumns + StripChart::kRightMargin, 560);
+    chart.setSpan(kTenMinutes);
+    QImage picture(chart.size(), QImage::Format_ARGB32_Premultiplied);
+    QRegion column;
+    for (const SeriesInfo& info : kSeries) {
+        const QRect plot = chart.plotRect(info.series);
+        column += QRect(plot.right() - 1, plot.top(), 2, plot.height());
+    }
+    for (auto _ : state) {
+        chart.render(&picture, QPoint(), column);
+        benchmark::DoNotOptimize(picture.bits());
+    }
+}
+BENCHMARK(BM_ChartPaintColumn)->Unit(benchmark::kMicrosecond);
+
+// Records at the board's pace, 384 a second, into the in-memory line: a
+// precise timer hands over those that are due, and the event loop sleeps
+// between, as the console's does on a real port.
+class PacedBoard {
+public:
+    explicit PacedBoard(MemoryComm& comm) : comm_(comm) {
+        tick_.setTimerType(Qt::PreciseTimer);
+        tick_.setInterval(2);
+        QObject::connect(&tick_, &QTimer::timeout, [this] {
+            const std::int64_t due = (Clock::now() - start_).count() / kRecordNs;
+            for (; sent_ < due; ++sent_)
+                comm_.arriveNow(recordOf(sample(sent_)));
+        });
+        start_ = Clock::now();
+        tick_.start();
+    }
+
+private:
+    MemoryComm& comm_;
+    QTimer tick_;
+    Clock::time_point start_;
+    std::int64_t sent_ = 0;
+};
+
 // The console scanning at the board's rate with the plot window open on 10
-// minutes over 800 pixels: how many paints a second of the chart.
+// minutes over 800 pixels: how many paints a second of the chart, and the
+// time they take, as the chart itself counts it.
 void BM_PaintsWhileScanning(benchmark::State& state) {
     auto line = std::make_unique<MemoryComm>();
     MemoryComm& comm = *line;
     ConsoleRig rig(std::move(line));
     RegisterPlots& plots = startScanningWithPlots(rig);
     const int seconds = int(state.range(0));
-    std::int64_t n = 0;
     for (auto _ : state) {
         const int paintsBefore = plots.chart().paintCount();
-        const Clock::time_point start = Clock::now();
-        // One record every 1/384 s, as the board sends them.
-        while (Clock::now() - start < std::chrono::seconds(seconds)) {
-            const auto due = start + std::chrono::nanoseconds(n * kRecordNs);
-            if (Clock::now() < due) {
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-                continue;
-            }
-            comm.arriveNow(recordOf(sample(n)));
-            ++n;
-        }
+        const std::chrono::nanoseconds paintingBefore = plots.chart().paintTime();
+        PacedBoard board(comm);
+        settle(seconds * 1000);
         state.counters["paints_per_s"] =
             double(plots.chart().paintCount() - paintsBefore) / double(seconds);
+        const double painting =
+            std::chrono::duration<double>(plots.chart().paintTime() - paintingBefore).count() /
+            seconds;
+        state.counters["paint_ms_per_s"] = painting * 1e3;
+        // The paints per MB the board sends, at 5760 B/s.
+        state.counters["paint_cpu_s_per_MB"] = painting / (kWireBytesPerSecond / 1e6);
         state.counters["columns"] = plots.chart().columns().width();
         state.counters["window_width"] = plots.width();
-        n = 0;
     }
 }
 BENCHMARK(BM_PaintsWhileScanning)->Arg(5)->Iterations(1)->Unit(benchmark::kSecond);

@@ -88,12 +88,22 @@ private:
     };
     // Columns sit in a ring: absolute column k at k mod width.
     Column& slot(std::int64_t absolute);
-    const Column& column(int x) const;
+    // Pixel column x sits `origin_` places on in the ring: no division on
+    // the way, since a paint reads every column of every strip.
+    const Column& column(int x) const {
+        const int at = origin_ + x;
+        return ring_[std::size_t(at < width_ ? at : at - width_)];
+    }
+    void moveTo(std::int64_t lastColumn);
 
     std::int64_t columnNs_;
     int width_;
-    std::int64_t last_;
+    std::int64_t last_ = 0;
+    int origin_ = 0; // where the left-most column sits in the ring
     std::vector<Column> ring_;
+    // range() of every series, until a record or a move changes one.
+    mutable std::array<std::optional<Range>, kSeriesCount> ranges_{};
+    mutable bool rangesKnown_ = false;
 };
 
 // Two neighbouring records are drawn joined when no more than this lies
@@ -117,5 +127,8 @@ struct Stroke {
     friend bool operator==(const Stroke&, const Stroke&) = default;
 };
 std::vector<Stroke> strokes(const PlotColumns& columns, Series series);
+// The same strokes, only those that reach into columns fromX to toX: what a
+// paint of those columns draws.
+std::vector<Stroke> strokes(const PlotColumns& columns, Series series, int fromX, int toX);
 
 } // namespace veltrane

@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QScreen>
 
 #include <algorithm>
@@ -59,7 +60,7 @@ StripChart::StripChart(const RecordHistory& history, QWidget* parent)
             return;
         const QRegion area = std::exchange(dirtyAll_, false) ? QRegion(rect()) : dirty_;
         dirty_ = QRegion();
-        scheduleRepaint(area.boundingRect());
+        scheduleRepaint(area);
     });
     relayColumns();
 }
@@ -113,9 +114,14 @@ void StripChart::recordAdded() {
         scheduleRepaint();
 }
 
-QRect StripChart::columnArea(int x) const {
-    // A mark reaches a pixel either side of its column.
-    return QRect(kAxisWidth + x - 1, 0, 3, height());
+QRegion StripChart::columnArea(int x) const {
+    // In every strip, inside its frame: a mark reaches a pixel either side
+    // of its column.
+    QRegion area;
+    for (const SeriesInfo& info : kSeries)
+        if (const QRect plot = plotRect(info.series); !plot.isEmpty())
+            area += QRect(plot.left() + x - 1, plot.top(), 3, plot.height()).intersected(plot);
+    return area;
 }
 
 std::array<ValueAxis, kSeriesCount> StripChart::shownAxes() const {
@@ -136,7 +142,7 @@ void StripChart::relayColumns(std::optional<std::int64_t> lastColumn) {
     columns_.rebuild(history_, lastColumn ? *lastColumn : columns_.followingColumn(history_));
 }
 
-void StripChart::scheduleRepaint(const QRect& area) {
+void StripChart::scheduleRepaint(const QRegion& area) {
     if (frame_.isActive()) {
         if (area.isEmpty())
             dirtyAll_ = true;
@@ -186,12 +192,17 @@ std::vector<std::int64_t> StripChart::timeTicks() const {
 
 void StripChart::paintEvent(QPaintEvent* event) {
     ++paints_;
-    const QRect area = event->rect();
+    QElapsedTimer took;
+    took.start();
+    // Counted however the paint ends.
+    const auto count = qScopeGuard([&] { paintNs_ += took.nsecsElapsed(); });
+    const QRegion& area = event->region();
     const bool whole = area.contains(rect());
     if (whole)
         paintedAxes_ = shownAxes();
     QPainter painter(this);
-    painter.fillRect(area, palette().window());
+    for (const QRect& part : area)
+        painter.fillRect(part, palette().window());
     const std::vector<std::int64_t> ticks = timeTicks();
     QRect last;
     for (const SeriesInfo& info : kSeries) {
@@ -209,14 +220,17 @@ void StripChart::paintEvent(QPaintEvent* event) {
     }
     // The time along the bottom, from the history's start.
     const QFontMetrics metrics(font());
-    for (const std::int64_t t :
-         area.bottom() > last.bottom() ? ticks : std::vector<std::int64_t>{}) {
+    const bool timeAxis = area.intersects(QRect(0, last.bottom() + 2, width(), kTimeAxis));
+    for (const std::int64_t t : timeAxis ? ticks : std::vector<std::int64_t>{}) {
         const int x = kAxisWidth + int((t - columns_.startNs()) / columns_.columnNs());
         const QString text = clockText(t);
         const int w = metrics.horizontalAdvance(text);
+        const QRect label(std::clamp(x - w / 2, 0, width() - w), last.bottom() + 2, w,
+                          metrics.height() + 3);
+        if (!area.intersects(label.united(QRect(x, last.bottom() + 2, 1, 3))))
+            continue;
         painter.drawLine(x, last.bottom() + 2, x, last.bottom() + 4);
-        painter.drawText(std::clamp(x - w / 2, 0, width() - w),
-                         last.bottom() + 5 + metrics.ascent(), text);
+        painter.drawText(label.left(), last.bottom() + 5 + metrics.ascent(), text);
     }
     if (pointer_ && pointer_->x() >= kAxisWidth && pointer_->x() < kAxisWidth + plotWidth()) {
         painter.setPen(QPen(kCursor, 1, Qt::DotLine));
@@ -225,25 +239,27 @@ void StripChart::paintEvent(QPaintEvent* event) {
 }
 
 void StripChart::paintStrip(QPainter& painter, Series series, const QRect& plot,
-                            const std::vector<std::int64_t>& ticks, const QRect& area) {
+                            const std::vector<std::int64_t>& ticks, const QRegion& area) {
     const SeriesInfo& info = seriesInfo(series);
     const ValueAxis a = axis(series);
     const QFontMetrics metrics(font());
     // The columns to draw: those in the area, and one either side for the
     // strokes that reach into it.
-    const int fromX = std::max(0, area.left() - plot.left() - 1);
-    const int toX = std::min(plot.width() - 1, area.right() - plot.left() + 1);
+    const QRect inPlot = area.intersected(plot).boundingRect();
+    const int fromX = std::max(0, inPlot.left() - plot.left() - 1);
+    const int toX = std::min(plot.width() - 1, inPlot.right() - plot.left() + 1);
 
     // Text is the dearest part of a paint: only where the area reaches it.
-    const bool labels = area.left() < kAxisWidth;
+    const bool labels = area.intersects(
+        QRect(0, plot.top() - kHeader, kAxisWidth, plot.height() + kHeader + kTimeAxis));
     const QString name = QString::fromLatin1(info.name.data(), qsizetype(info.name.size()));
-    if (area.intersects(QRect(plot.left(), plot.top() - kHeader,
-                              metrics.horizontalAdvance(name) + 1, kHeader))) {
+    if (area.intersects(QRect(plot.left(), plot.top() - kHeader, plot.width(), kHeader))) {
         painter.setPen(traceColour(series));
         painter.drawText(plot.left(), plot.top() - kHeader + metrics.ascent() + 1, name);
     }
 
-    painter.fillRect(plot.intersected(area), backgroundColour());
+    for (const QRect& part : area.intersected(plot))
+        painter.fillRect(part, backgroundColour());
     painter.setPen(kBorder);
     painter.drawRect(plot.adjusted(-1, -1, 0, 0));
 
@@ -282,9 +298,7 @@ void StripChart::paintStrip(QPainter& painter, Series series, const QRect& plot,
     painter.setClipRect(plot);
     const QColor colour = traceColour(series);
     painter.setPen(colour);
-    for (const Stroke& s : strokes(columns_, series)) {
-        if (s.x2 < fromX || s.x1 > toX)
-            continue;
+    for (const Stroke& s : strokes(columns_, series, fromX, toX)) {
         const QPoint from(plot.left() + s.x1, yOf(plot, a, s.value1));
         const QPoint to(plot.left() + s.x2, yOf(plot, a, s.value2));
         if (s.mark)

@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include <array>
+#include <chrono>
 #include <optional>
 
 namespace veltrane {
@@ -75,8 +76,10 @@ public:
 
     // What the pointer reads; empty when it is over no strip.
     QString readout() const { return readout_; }
-    // Paints so far: for benchmarks of how often the chart draws.
+    // Paints so far and the time they took: for benchmarks of how often the
+    // chart draws and what that costs.
     int paintCount() const { return paints_; }
+    std::chrono::nanoseconds paintTime() const { return std::chrono::nanoseconds(paintNs_); }
 
 signals:
     void readoutChanged(const QString& text);
@@ -93,16 +96,16 @@ private:
     // following the newest record when there is none.
     void relayColumns(std::optional<std::int64_t> lastColumn = std::nullopt);
     // Repaints `area` (the whole chart when empty) at the next frame.
-    void scheduleRepaint(const QRect& area = QRect());
+    void scheduleRepaint(const QRegion& area = QRegion());
     // The part of the chart that shows pixel column x of every strip.
-    QRect columnArea(int x) const;
+    QRegion columnArea(int x) const;
     // The axes of the strips shown, as they would be drawn now.
     std::array<ValueAxis, kSeriesCount> shownAxes() const;
     void readAt(QPoint at);
     void setReadout(const QString& text);
     // Paints what of the strip lies in `area`.
     void paintStrip(QPainter& painter, Series series, const QRect& plot,
-                    const std::vector<std::int64_t>& ticks, const QRect& area);
+                    const std::vector<std::int64_t>& ticks, const QRegion& area);
     std::vector<std::int64_t> timeTicks() const;
 
     const RecordHistory& history_;
@@ -119,6 +122,7 @@ private:
     std::optional<QPoint> pointer_;
     QString readout_;
     int paints_ = 0;
+    qint64 paintNs_ = 0;
 };
 
 } // namespace veltrane

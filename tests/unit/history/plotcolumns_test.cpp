@@ -180,6 +180,32 @@ TEST(Strokes, OnePairAColumnJoinedWhereRecordsFollowClosely) {
     }
 }
 
+// A paint of some columns draws what the whole strip draws there: the same
+// strokes, marks and lines, for every stretch of columns.
+TEST(Strokes, AStretchOfColumnsDrawsWhatTheWholeStripDrawsThere) {
+    std::mt19937 random(11);
+    for (int round = 0; round < 20; ++round) {
+        PlotColumns columns(10 * kMs, 30);
+        std::int64_t t = 0;
+        for (int n = 0; n < 60; ++n) {
+            // Runs, gaps of a few columns, and pauses of over a second.
+            const int kind = std::uniform_int_distribution<int>(0, 9)(random);
+            t += kind < 6 ? 3 * kMs : kind < 9 ? 35 * kMs : 1100 * kMs;
+            columns.add(t, sampleWith(std::uint8_t(random())));
+        }
+        const std::vector<Stroke> all = strokes(columns, Series::Squal);
+        for (int from = -1; from <= 30; ++from)
+            for (int to = from; to <= 31; ++to) {
+                std::vector<Stroke> expected;
+                for (const Stroke& s : all)
+                    if (s.x2 >= from && s.x1 <= to)
+                        expected.push_back(s);
+                ASSERT_EQ(strokes(columns, Series::Squal, from, to), expected)
+                    << "round " << round << ", columns " << from << " to " << to;
+            }
+    }
+}
+
 TEST(Strokes, AtMostOneMinMaxPairAColumnWhateverTheSpanHolds) {
     // An hour at the full rate over 800 pixels: 1728 records a column.
     constexpr std::int64_t kHour = 3600 * kSecond;

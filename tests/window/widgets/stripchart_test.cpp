@@ -267,7 +267,7 @@ TEST_F(StripChartTest, AColumnThatGrowsRepaintsAloneAndTheScreenStaysRight) {
     std::vector<QRect> painted;
     PaintSpy spy(painted);
     chart.installEventFilter(&spy);
-    showOnly({Series::Squal, Series::DeltaX});
+    showOnly({Series::Squal, Series::AveragePixel, Series::DeltaY});
     add(5 * kMs, squal(0));
     add(15 * kMs, squal(200));
     ASSERT_TRUE(waitFor([&] { return !painted.empty(); }));
@@ -284,7 +284,8 @@ TEST_F(StripChartTest, AColumnThatGrowsRepaintsAloneAndTheScreenStaysRight) {
         settle(30);
         ASSERT_EQ(painted.size(), 1u) << value;
         EXPECT_LE(painted[0].width(), 3) << value << ": only its column";
-        EXPECT_EQ(painted[0].height(), chart.height()) << value;
+        EXPECT_LE(painted[0].top(), chart.plotRect(Series::Squal).top()) << value;
+        EXPECT_GE(painted[0].bottom(), chart.plotRect(Series::DeltaY).bottom()) << value;
     }
     const QImage screen =
         chart.screen()->grabWindow(chart.winId()).toImage().convertToFormat(QImage::Format_RGB32);
