@@ -24,6 +24,7 @@ FUZZ_TARGETS += bytetext
 FUZZ_TARGETS += keycode
 FUZZ_TARGETS += console
 FUZZ_TARGETS += rfc2217
+FUZZ_TARGETS += history
 
 .PHONY: fuzz fuzz-short fuzz-build
 
