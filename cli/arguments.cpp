@@ -481,6 +481,9 @@ QString helpText() {
         "                                  one, or N, or until interrupted\n"
         "\n"
         "ADDR is 0 to 63 and VALUE 0 to 255, each decimal or 0x hex.\n"
+        "Every run first stops the board's continuous scanning and encoder lines (a\n"
+        "run before may have left them on) and waits until the line has been quiet\n"
+        "for 100 ms, so that nothing the board sent before is taken for a reply.\n"
         "SIGINT, SIGTERM and a closed output pipe stop the board's mode and end the\n"
         "run with status 0.\n"
         "\n"
@@ -491,7 +494,9 @@ QString helpText() {
         "  3  the port could not be opened\n"
         "  4  no complete reply within the timeout\n"
         "  5  the port was lost\n"
-        "  6  write --verify read back another value\n");
+        "  6  write --verify read back another value\n"
+        "  7  everything else went well, but replies were lost in a full input buffer\n"
+        "     (said on standard error as it happens): the output has gaps\n");
 }
 
 } // namespace veltrane::cli

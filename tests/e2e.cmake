@@ -13,9 +13,14 @@ veltrane_test(e2e_session_test KIND x11 TIMEOUT 240 SOURCES e2e/session_test.cpp
     e2e/consolewindow.h LIBS veltrane_ui SPLIT ${VELTRANE_E2E_LINES})
 veltrane_test(e2e_fault_test KIND window TIMEOUT 240 SOURCES e2e/fault_test.cpp
     e2e/consolewindow.h LIBS veltrane_ui SPLIT ${VELTRANE_E2E_LINES})
+# The window on the chain a lab has: a board streaming behind an adapter with
+# a latency timer, watched through a relay that shows what it sent.
+veltrane_test(e2e_chain_test KIND x11 TIMEOUT 240 SOURCES e2e/chain_test.cpp
+    e2e/consolewindow.h LIBS veltrane_ui SPLIT ${VELTRANE_E2E_LINES})
+
 # Every scenario above once more with the registers' plot window open beside
 # the console (tests/e2e/consolewindow.h opens it).
-foreach(test wire:x11 session:x11 fault:window)
+foreach(test wire:x11 session:x11 fault:window chain:x11)
     string(REPLACE ":" ";" parts ${test})
     list(GET parts 0 name)
     list(GET parts 1 kind)

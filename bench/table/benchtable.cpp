@@ -427,6 +427,35 @@ QList<Row> streamsOverARealPort(const Options& o) {
            };
 }
 
+// After a stop: how long the stream's tail goes on, and the longest silence
+// inside it, behind an adapter's 16 ms latency timer, directly and through
+// ser2net; the quiet time a request waits for must be longer than that.
+QList<Row> quietAfterAStop(const Options&) {
+    say(QStringLiteral("bench-table: the tail of a stream after its stop"));
+    const QList<Run> tails = runBenchmark(
+        QStringLiteral("quiet_bench"),
+        {QStringLiteral("--stops=10"), QStringLiteral("--benchmark_filter=latency:16")}, 1);
+    QList<Row> rows = heading(
+        QStringLiteral("After a stop, board behind a 16 ms adapter, 10 stops of each stream"));
+    const char* lines[] = {"pseudo-terminal", "rfc2217:// through ser2net",
+                           "tcp:// through ser2net"};
+    for (int line = 0; line < 3; ++line) {
+        QList<Run> both;
+        for (int stream = 0; stream < 2; ++stream)
+            both += select(tails, QStringLiteral("BM_TailAfterStop/line:%1/stream:%2/latency:16")
+                                      .arg(line)
+                                      .arg(stream));
+        rows << Row{QStringLiteral("Longest silence before a tail's last byte, %1")
+                        .arg(QLatin1String(lines[line])),
+                    failure(both).value_or(number(maxOf(both, QStringLiteral("silence_ms_max")))),
+                    QStringLiteral("ms"),
+                    QStringLiteral("a request waits for %1 ms of quiet; longest tail %2 ms")
+                        .arg(ms(maxOf(both, QStringLiteral("quiet_ms"))))
+                        .arg(ms(maxOf(both, QStringLiteral("tail_ms_max"))))};
+    }
+    return rows;
+}
+
 QList<Row> throughSer2net(const Options& o) {
     say(QStringLiteral("bench-table: scanning through ser2net, %1 s each").arg(o.streamSeconds));
     const QList<Run> remote =
@@ -704,8 +733,8 @@ QList<Row> theRegistersOverTime(const Options& o) {
 // a row in its group's function; a new group is a function and a line here.
 using Section = QList<Row> (*)(const Options&);
 const Section kSections[] = {
-    handlingInTheWindow, streamsOverARealPort, throughSer2net,       theRealExecutable,
-    thePartsOnTheirOwn,  theCommandLineTool,   theRegistersOverTime,
+    handlingInTheWindow, streamsOverARealPort, throughSer2net,     quietAfterAStop,
+    theRealExecutable,   thePartsOnTheirOwn,   theCommandLineTool, theRegistersOverTime,
 };
 
 int table(const Options& o) {

@@ -4,6 +4,7 @@
 // and timed at will) and against the board simulator.
 #include "sim/sensor.h"
 #include "tests/support/boardsim.h"
+#include "tests/support/cliprocess.h"
 #include "tests/support/goldens.h"
 #include "tests/support/ptypeer.h"
 #include "tests/support/ser2netserver.h"
@@ -24,62 +25,8 @@ using namespace veltrane::test;
 
 namespace {
 
-// Long enough for a loaded machine; only a hang runs into it.
-constexpr int kFinishMs = 20000;
 // The program's own wait for a reply, where the board answers.
 const QStringList kPatient{"--timeout", "10000"};
-
-// One run of the program. No CommN it can reach maps to a device of this
-// machine: each is a path that does not exist unless the test says otherwise.
-class Cli {
-public:
-    explicit Cli(const QStringList& args, const QList<std::pair<QString, QString>>& env = {},
-                 const QString& program = QStringLiteral(VELTRANE_CLI_EXE)) {
-        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-        e.remove("VELTRANE_PORT");
-        for (int n = 1; n <= 8; ++n)
-            e.insert(QStringLiteral("VELTRANE_COMM%1").arg(n),
-                     QStringLiteral("/nonexistent/veltrane-comm%1").arg(n));
-        for (const auto& [name, value] : env)
-            e.insert(name, value);
-        process.setProcessEnvironment(e);
-        process.start(program, args);
-        started = process.waitForStarted(kFinishMs);
-    }
-    ~Cli() {
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished(kFinishMs);
-        }
-    }
-
-    // Standard output so far.
-    QByteArray out() {
-        out_ += process.readAllStandardOutput();
-        return out_;
-    }
-    QString err() {
-        err_ += process.readAllStandardError();
-        return QString::fromLocal8Bit(err_);
-    }
-    // Waits (running the event loop) until the program has ended.
-    bool finish() {
-        const bool ended =
-            waitFor([&] { return process.state() == QProcess::NotRunning; }, kFinishMs);
-        out();
-        err();
-        return ended && process.exitStatus() == QProcess::NormalExit;
-    }
-    int code() const { return process.exitCode(); }
-    void signal(int number) { ::kill(static_cast<pid_t>(process.processId()), number); }
-
-    QProcess process;
-    bool started = false;
-
-private:
-    QByteArray out_;
-    QByteArray err_;
-};
 
 class CliOnPty : public ::testing::Test {
 protected:
