@@ -75,12 +75,7 @@ void StripChart::setShown(Series series, bool shown) {
 
 void StripChart::setSpan(std::int64_t spanNs) {
     spanNs_ = std::max<std::int64_t>(1, spanNs);
-    // A paused chart keeps its right edge where it was.
-    relayColumns(
-        paused_
-            ? std::optional(
-                  PlotColumns(spanNs_ / plotWidth(), plotWidth()).columnOf(columns_.endNs() - 1))
-            : std::nullopt);
+    relayColumns(heldEdge());
     update();
 }
 
@@ -105,7 +100,8 @@ void StripChart::recordAdded() {
     const PlotColumns::Change change = columns_.add(t, history_.sampleAt(newest));
     if (change == PlotColumns::Change::None)
         return;
-    if (change == PlotColumns::Change::Moved && pointer_)
+    // What lies under the pointer may have changed.
+    if (pointer_)
         readAt(*pointer_);
     // Only the column's stroke grew: nothing else moves unless an axis does.
     if (change == PlotColumns::Change::Values && held && shownAxes() == paintedAxes_)
@@ -134,6 +130,14 @@ std::array<ValueAxis, kSeriesCount> StripChart::shownAxes() const {
 
 int StripChart::plotWidth() const {
     return std::max(1, width() - kAxisWidth - kRightMargin);
+}
+
+std::optional<std::int64_t> StripChart::heldEdge() const {
+    // A paused chart keeps its right edge where it was; a running one
+    // follows the newest record.
+    if (!paused_)
+        return std::nullopt;
+    return PlotColumns(spanNs_ / plotWidth(), plotWidth()).columnOf(columns_.endNs() - 1);
 }
 
 void StripChart::relayColumns(std::optional<std::int64_t> lastColumn) {
@@ -312,11 +316,7 @@ void StripChart::paintStrip(QPainter& painter, Series series, const QRect& plot,
 }
 
 void StripChart::resizeEvent(QResizeEvent* /*event*/) {
-    relayColumns(
-        paused_
-            ? std::optional(
-                  PlotColumns(spanNs_ / plotWidth(), plotWidth()).columnOf(columns_.endNs() - 1))
-            : std::nullopt);
+    relayColumns(heldEdge());
 }
 
 void StripChart::mouseMoveEvent(QMouseEvent* event) {

@@ -95,6 +95,9 @@ private:
     // Columns for the present width and span, ending at `lastColumn`, or
     // following the newest record when there is none.
     void relayColumns(std::optional<std::int64_t> lastColumn = std::nullopt);
+    // Where the right edge stays when the span or the width changes: the
+    // column, at the new span and width, of the present edge while paused.
+    std::optional<std::int64_t> heldEdge() const;
     // Repaints `area` (the whole chart when empty) at the next frame.
     void scheduleRepaint(const QRegion& area = QRegion());
     // The part of the chart that shows pixel column x of every strip.
