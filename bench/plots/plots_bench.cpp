@@ -11,6 +11,7 @@
 #include "bench/support/consolerig.h"
 #include "bench/support/residentmemory.h"
 #include "bench/support/wire.h"
+#include "history/historycsv.h"
 #include "history/plotcolumns.h"
 #include "history/recordhistory.h"
 #include "link/memorycomm.h"
@@ -161,6 +162,28 @@ void BM_ChartPaint(benchmark::State& state) {
     state.counters["columns"] = chart.columns().width();
 }
 BENCHMARK(BM_ChartPaint)->Arg(10)->Arg(600)->Arg(3600)->Unit(benchmark::kMicrosecond);
+
+// An hour's records as CSV, as "Save CSV…" writes a span of an hour: the
+// text made in pieces of about a megabyte, each handed on and reused.
+void BM_CsvOfAnHour(benchmark::State& state) {
+    const RecordHistory& history = hourOfRecords();
+    std::int64_t bytes = 0;
+    for (auto _ : state) {
+        QByteArray piece = historyCsvHeader();
+        bytes = 0;
+        for (std::int64_t i = 0; i < history.size(); ++i) {
+            appendHistoryCsvRow(piece, history.timeAt(i), history.sampleAt(i));
+            if (piece.size() >= (1 << 20)) {
+                bytes += piece.size();
+                piece.resize(0);
+            }
+        }
+        bytes += piece.size();
+        benchmark::DoNotOptimize(piece.data());
+    }
+    state.counters["MB"] = double(bytes) / 1e6;
+}
+BENCHMARK(BM_CsvOfAnHour)->Unit(benchmark::kMillisecond);
 
 // The paint of one column of the eight strips, as when the newest column's
 // values move within their axes.

@@ -679,7 +679,7 @@ QList<Row> theRegistersOverTime(const Options& o) {
     const QList<Run> parts = runBenchmark(
         QStringLiteral("plots_bench"),
         {QStringLiteral("--benchmark_filter=BM_(HistoryAppend|ColumnsAdd|ColumnsRebuild/3600|"
-                        "ChartPaint/600|PaintsWhileScanning)")},
+                        "ChartPaint/600|PaintsWhileScanning|CsvOfAnHour)")},
         o.runs);
     const QList<Run> columns = select(parts, QStringLiteral("BM_ColumnsAdd"));
     const QList<Run> paints = select(parts, QStringLiteral("BM_PaintsWhileScanning"));
