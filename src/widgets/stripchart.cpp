@@ -98,7 +98,9 @@ void StripChart::recordAdded() {
     const std::int64_t x = columns_.columnOf(t) - (columns_.lastColumn() - columns_.width() + 1);
     const bool held = x >= 0 && x < columns_.width() && columns_.count(int(x)) > 0;
     const PlotColumns::Change change = columns_.add(t, history_.sampleAt(newest));
-    if (change == PlotColumns::Change::None)
+    // A closed window keeps its columns up to date for when it opens again,
+    // and asks for no paint meanwhile.
+    if (change == PlotColumns::Change::None || !isVisible())
         return;
     // What lies under the pointer may have changed.
     if (pointer_)

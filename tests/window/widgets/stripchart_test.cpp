@@ -261,6 +261,23 @@ TEST_F(StripChartTest, PaintsOnlyWhenAColumnChangesAndAtMostOnceAFrame) {
     EXPECT_EQ(chart.columns().values(Series::Squal, 5).lowest, 40) << "all of them are there";
 }
 
+TEST_F(StripChartTest, AHiddenChartPaintsNothingYetShowsAllOnceShown) {
+    add(5 * kMs, squal(0));
+    ASSERT_TRUE(waitFor([&] { return chart.paintCount() > 0; }));
+    chart.hide();
+    settle(30);
+    const int paints = chart.paintCount();
+    for (int x = 1; x < 60; ++x)
+        add(x * 10 * kMs + 5 * kMs, squal(x % 2 ? 200 : 0));
+    settle(50);
+    EXPECT_EQ(chart.paintCount(), paints);
+    chart.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&chart));
+    const QImage image = picture();
+    const int bottom = chart.plotRect(Series::Squal).height() - 1;
+    EXPECT_EQ(traceRows(image, Series::Squal, 59), rows(0, bottom)) << "the records of meanwhile";
+}
+
 // A column whose values move within the axes it was drawn on repaints alone,
 // and the screen then shows what a whole paint would.
 TEST_F(StripChartTest, AColumnThatGrowsRepaintsAloneAndTheScreenStaysRight) {
