@@ -6,4 +6,6 @@ veltrane_test(ui_window_test KIND window
             window/ui/framepicture_test.cpp
             window/ui/trackgraph_test.cpp
             window/ui/savemenus_test.cpp
+            window/ui/registerplots_test.cpp
+            window/ui/windowmenus.h
     LIBS veltrane_ui)

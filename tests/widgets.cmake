@@ -2,7 +2,8 @@
 
 # On the offscreen platform: the data panel's exact text, bound, view and
 # copying, freeing replaced text in slices, rows put together from copies of
-# glyphs; the picture box as the screen shows it; the key filter.
+# glyphs; the picture box as the screen shows it; the key filter; the strip
+# charts of the registers over time.
 veltrane_test(widgets_window KIND window
     SOURCES window/widgets/datapanel_test.cpp
             window/widgets/glyphcells_test.cpp
@@ -10,8 +11,9 @@ veltrane_test(widgets_window KIND window
             window/widgets/drawable.h
             window/widgets/picturebox_test.cpp
             window/widgets/keypressfilter_test.cpp
+            window/widgets/stripchart_test.cpp
     LIBS veltrane_widgets)
 # The data panel's pixels again in a real X window, whose picture Qt
 # shares with the X server: the rows it puts together from copies of glyphs
 # must match Qt's there too.
-veltrane_add_test(widgets_window.x11 widgets_window x11 120 "--gtest_filter=DataPanelTest.*:GlyphCells.*")
+veltrane_add_test(widgets_window.x11 widgets_window x11 120 "--gtest_filter=DataPanelTest.*:GlyphCells.*:StripChartTest.*")

@@ -4,7 +4,7 @@
 //
 //   bench-table [--runs N] [--stream-seconds S] [--memory-runs N]
 //               [--memory-seconds S] [--startup-runs N] [--text-runs N]
-//               [--text-seconds S]
+//               [--text-seconds S] [--plots-runs N] [--plots-seconds S]
 //   bench-table --soak SECONDS
 //
 // Every number comes from a benchmark run now; the only numbers written
@@ -262,6 +262,8 @@ struct Options {
     int startupRuns = 10;
     int textRuns = 3;
     int textSeconds = 30;
+    int plotsRuns = 3;
+    int plotsSeconds = 20;
     int soakSeconds = 0;
 };
 
@@ -275,6 +277,8 @@ std::optional<Options> parseOptions(const QStringList& args) {
         {"--startup-runs", &o.startupRuns},
         {"--text-runs", &o.textRuns},
         {"--text-seconds", &o.textSeconds},
+        {"--plots-runs", &o.plotsRuns},
+        {"--plots-seconds", &o.plotsSeconds},
         {"--soak", &o.soakSeconds},
     };
     for (int i = 1; i < args.size(); ++i) {
@@ -631,12 +635,106 @@ QList<Row> theCommandLineTool(const Options& o) {
            };
 }
 
+// The CPU per MB that the registers' plot window adds while the board scans,
+// from bench/plots/plots-peers run on the console alone: the real executable
+// on a private Xvfb, continuous scanning from the simulated board with the
+// full view, the plot window closed and open, interleaved.
+struct PlotsCost {
+    QString added = QStringLiteral("not run");
+    QString closed;
+    QString open;
+};
+
+PlotsCost runPlotsCost(int runs, int seconds) {
+    PlotsCost cost;
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    const QString build = QCoreApplication::applicationDirPath() + QStringLiteral("/..");
+    p.start(QStringLiteral(VELTRANE_PLOTS_PEERS),
+            {build, QStringLiteral("--console-only"), QStringLiteral("--pairs"),
+             QString::number(runs), QStringLiteral("--seconds"), QString::number(seconds)});
+    if (!p.waitForStarted() || !p.waitForFinished(-1)) {
+        say(QStringLiteral("bench-table: plots-peers did not run"));
+        return cost;
+    }
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    std::fputs(qPrintable(out), stderr);
+    static const QRegularExpression summary(
+        QStringLiteral(R"(plots-peers: closed=(\S+) open=(\S+) added=(\S+))"));
+    const QRegularExpressionMatch m = summary.match(out);
+    if (!m.hasMatch()) {
+        cost.added = QStringLiteral("failed: see above");
+        return cost;
+    }
+    cost.closed = m.captured(1);
+    cost.open = m.captured(2);
+    cost.added = m.captured(3);
+    return cost;
+}
+
+// The registers over time: a record's cost, a paint, how often the window
+// paints while the board scans, the CPU it adds, and memory with an hour kept.
+QList<Row> theRegistersOverTime(const Options& o) {
+    say(QStringLiteral("bench-table: the registers over time"));
+    const QList<Run> parts = runBenchmark(
+        QStringLiteral("plots_bench"),
+        {QStringLiteral("--benchmark_filter=BM_(HistoryAppend|ColumnsAdd|ColumnsRebuild/3600|"
+                        "ChartPaint/600|PaintsWhileScanning|CsvOfAnHour)")},
+        o.runs);
+    const QList<Run> columns = select(parts, QStringLiteral("BM_ColumnsAdd"));
+    const QList<Run> paints = select(parts, QStringLiteral("BM_PaintsWhileScanning"));
+    say(QStringLiteral("bench-table: an hour of records through the window"));
+    const QList<Run> hour = runFresh(QStringLiteral("plots_bench"),
+                                     {QStringLiteral("--benchmark_filter=BM_HourOfRecords")}, 1);
+    say(QStringLiteral("bench-table: the CPU the plot window adds, %1 runs of %2 s")
+            .arg(o.plotsRuns)
+            .arg(o.plotsSeconds));
+    const PlotsCost cost = runPlotsCost(o.plotsRuns, o.plotsSeconds);
+    const QString column = QStringLiteral("a column moves every 750 ms (10 min / 800 px)");
+    return heading(QStringLiteral("Registers over time (plots_bench, bench/plots/plots-peers)")) +
+           timeRows(parts,
+                    {
+                        {"A record into an hour's full history (the oldest gives way)",
+                         "BM_HistoryAppend", recordReference()},
+                        {"A record into the columns of 10 min over 800 px, all eight series",
+                         "BM_ColumnsAdd",
+                         recordReference() + QStringLiteral("; %1 of records change a column")
+                                                 .arg(medianOf(columns, "changes_per_record"))},
+                        {"Paint of eight strips over 800 px, 10-minute span", "BM_ChartPaint/600",
+                         column},
+                    }) +
+           QList<Row>{
+               {QStringLiteral("An hour's span laid out afresh over 800 px (1.38 M records)"),
+                medianOf(select(parts, QStringLiteral("BM_ColumnsRebuild/3600")), {}, 1e-3),
+                QStringLiteral("ms"), QStringLiteral("on a resize, a new span or a resume")},
+               {QStringLiteral(
+                    "Paints a second while scanning at 384 records/s, 10 min over 800 px"),
+                medianOf(paints, QStringLiteral("paints_per_s")), QStringLiteral("paints/s"),
+                QStringLiteral("at most the display's rate; %1, the rest one column each")
+                    .arg(column)},
+               {QStringLiteral("CPU per MB added by the plot window open on 10 min over 800 px"),
+                cost.added, QStringLiteral("CPU-s/MB"),
+                QStringLiteral("build/veltrane on Xvfb, details + graph: closed %1, open %2; %3 "
+                               "runs of %4 s; beside CuteCom's hex view: bench/plots/plots-peers")
+                    .arg(cost.closed.isEmpty() ? QStringLiteral("n/a") : cost.closed)
+                    .arg(cost.open.isEmpty() ? QStringLiteral("n/a") : cost.open)
+                    .arg(o.plotsRuns)
+                    .arg(o.plotsSeconds)},
+               {QStringLiteral(
+                    "Peak RSS with an hour of records kept (1,382,400 through the window)"),
+                medianOf(hour, QStringLiteral("peak_MiB")), QStringLiteral("MiB"),
+                QStringLiteral("at most 100 MiB; %1 MiB before the records, fed at %2 records/s")
+                    .arg(medianOf(hour, QStringLiteral("peak_MiB_before")))
+                    .arg(medianOf(hour, QStringLiteral("records_per_s")))},
+           };
+}
+
 // The table's groups, in the order they run and are shown. A new figure is
 // a row in its group's function; a new group is a function and a line here.
 using Section = QList<Row> (*)(const Options&);
 const Section kSections[] = {
     handlingInTheWindow, streamsOverARealPort, throughSer2net,     quietAfterAStop,
-    theRealExecutable,   thePartsOnTheirOwn,   theCommandLineTool,
+    theRealExecutable,   thePartsOnTheirOwn,   theCommandLineTool, theRegistersOverTime,
 };
 
 int table(const Options& o) {
@@ -753,6 +851,7 @@ int main(int argc, char** argv) {
         std::fputs("usage: bench-table [--runs N] [--stream-seconds S] [--memory-runs N] "
                    "[--memory-seconds S]\n"
                    "                   [--startup-runs N] [--text-runs N] [--text-seconds S]\n"
+                   "                   [--plots-runs N] [--plots-seconds S]\n"
                    "       bench-table --soak SECONDS\n",
                    stderr);
         return 2;

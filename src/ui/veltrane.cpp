@@ -7,6 +7,7 @@
 #include "link/portmap.h"
 #include "ui/layout.h"
 #include "ui/messagebox.h"
+#include "ui/registerplots.h"
 #include "ui/savemenus.h"
 #include "ui/views.h"
 #include "widgets/datapanel.h"
@@ -98,7 +99,7 @@ Veltrane::Veltrane(std::unique_ptr<SerialControl> comm, QWidget* parent)
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
       NETComm_(comm ? std::move(comm) : std::make_unique<NETComm>()),
-      notice_(std::make_unique<MessageBoxNotice>(this)) {
+      notice_(std::make_unique<MessageBoxNotice>(this)), historyStart_(LineClock::now()) {
     setObjectName(QStringLiteral("Veltrane"));
     setWindowTitle(QStringLiteral("Veltrane v1.1"));
     setFixedSize(layout::kClientWidth, layout::kClientHeight);
@@ -163,9 +164,10 @@ Veltrane::Veltrane(std::unique_ptr<SerialControl> comm, QWidget* parent)
     wire();
     // Pictures and text leave the window only when the user asks.
     saveMenus_ = std::make_unique<SaveMenus>(*this, *notice_);
-    saveMenus_->attachPicture(*PictureTest, QStringLiteral("frame.png"));
-    saveMenus_->attachPicture(*PictureBoard, QStringLiteral("track.png"));
+    saveMenus_->attachPicture(*PictureTest, MenuPlace::FramePicture, QStringLiteral("frame.png"));
+    saveMenus_->attachPicture(*PictureBoard, MenuPlace::TrackPicture, QStringLiteral("track.png"));
     saveMenus_->attachPanel(*TextData, QStringLiteral("data.txt"));
+    addMenuEntries();
     console_->Load();
     ComboPort->setFocus();
 }
@@ -358,12 +360,38 @@ void Veltrane::wire() {
     TextScaleImmage->installEventFilter(scaleKeys_.get());
 
     onClick(*LabelTimer, [&c] { c.LabelTimerClick(); });
+    connect(&c, &Console::scanShown, this, &Veltrane::keepRecord);
     connect(TextData, &DataPanel::doubleClicked, this, [&c] { c.TextDataDblClick(); });
+}
+
+void Veltrane::addMenuEntries() {
+    // The window's entries beyond the saves, one row each, in the order the
+    // menus show them.
+    std::vector<MenuEntry> rows{
+        {RegisterPlots::kTitle, MenuPlace::DataPanel | MenuPlace::TrackPicture,
+         [this] { showRegisterPlots(); }, QKeySequence(Qt::CTRL | Qt::Key_R)},
+    };
+    for (MenuEntry& row : rows)
+        saveMenus_->addEntry(std::move(row));
+}
+
+void Veltrane::showRegisterPlots() {
+    if (!plots_)
+        plots_ = std::make_unique<RegisterPlots>(history_, *saveMenus_);
+    plots_->open(*this);
+}
+
+void Veltrane::keepRecord(const ScanRecord& record, LineClock::time_point receivedAt) {
+    history_.append(std::chrono::nanoseconds(receivedAt - historyStart_).count(), sampleOf(record));
+    if (plots_)
+        plots_->recordAdded();
 }
 
 void Veltrane::closeEvent(QCloseEvent* event) {
     // Closing is never cancelled; the board is told to stop streaming first.
     console_->Unload();
+    if (plots_)
+        plots_->close();
     event->accept();
 }
 
