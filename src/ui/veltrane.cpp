@@ -155,6 +155,9 @@ Veltrane::Veltrane(std::unique_ptr<SerialControl> comm, QWidget* parent)
     saveMenus_->attachPanel(*TextData, QStringLiteral("data.txt"));
     console_->Load();
     ComboPort->setFocus();
+    // Records come 384 a second while scanning: each is handled in full, and
+    // the screen shows the latest at the display's rate.
+    paintAtDisplayRate(*this);
 }
 
 Veltrane::~Veltrane() = default;
