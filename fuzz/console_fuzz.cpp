@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -250,10 +251,23 @@ public:
 
     // The model's side of the control; World passes it on, and the console's
     // events below, while this input plays.
+    // A full buffer gives way at its oldest end, in whole replies of the
+    // read length (in text mode through a line feed), keeping the newest.
     void handedOver(const QByteArray& block) {
+        waiting_.append(block.constData(), std::size_t(block.size()));
         const std::size_t bound = std::size_t(r_.comm.inputbuffersize());
-        const std::size_t room = waiting_.size() < bound ? bound - waiting_.size() : 0;
-        waiting_.append(block.constData(), std::min(room, std::size_t(block.size())));
+        if (waiting_.size() <= bound)
+            return;
+        const std::size_t excess = waiting_.size() - bound;
+        std::size_t give = excess;
+        if (r_.comm.inputmode() == InputMode::Binary) {
+            const std::size_t unit = std::size_t(std::max(1, r_.comm.inputlength()));
+            give = std::min(waiting_.size(), (excess + unit - 1) / unit * unit);
+        } else if (const std::size_t feed = waiting_.find('\n', excess - 1);
+                   feed != std::string::npos) {
+            give = feed + 1;
+        }
+        waiting_.erase(0, give);
     }
 
 private:
@@ -835,6 +849,8 @@ private:
 class World {
 public:
     World() {
+        // Each click's bytes are checked as it returns: no wait for quiet.
+        r_.ops().setQuietTimes(std::chrono::milliseconds(0), std::chrono::milliseconds(0));
         r_.comm.onReceive = [this](const QByteArray& block) {
             if (run_)
                 run_->handedOver(block);

@@ -100,6 +100,9 @@ public:
     bool isopen() const { return open_; }
     OpenResult setIsopen(bool open);
     bool openPending() const { return pending_; }
+    // How many times the port has opened: a change tells that the board
+    // behind it may be in any state an earlier session left it in.
+    std::uint64_t openCount() const { return opens_; }
 
     int commport() const { return commport_; }
     bool setCommport(int port); // 1 to 8, only while closed
@@ -261,6 +264,7 @@ private:
     int inputlength_ = 0;
     int threshold_ = 0;
     int eventcode_ = 0;
+    std::uint64_t opens_ = 0;
     bool eventScheduled_ = false;
     std::uint64_t dropped_ = 0;
     std::uint64_t droppedReplies_ = 0;

@@ -122,6 +122,7 @@ TEST_F(PortSelectionTest, APortLostWhileOpenLeavesAQuietConsole) {
     r.ops().CommandFrameClick();
     r.ops().CommandEcodeOnClick();
     r.ops().CommandScanOnClick();
+    ASSERT_TRUE(r.idle());
     ASSERT_TRUE(r.w.CommandScanOn.red());
     ASSERT_TRUE(r.console.TimerFrame().isActive());
     r.state().FramePending = true;

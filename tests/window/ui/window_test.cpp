@@ -319,6 +319,7 @@ TEST_F(WindowTest, ADoubleClickOnTheDataPanelEmptiesItButKeepsTheUnfinishedEncod
     auto* data = control<DataPanel>("TextData");
     ASSERT_TRUE(comm->setIsopen(true).ok());
     window->console().operations().CommandEcodeOnClick();
+    ASSERT_TRUE(waitFor([&] { return !window->console().operations().busy(); }));
     comm->feed("first\nhalf a li");
     ASSERT_TRUE(waitFor([&] {
         window->console().TimerUpdCommTimer();
