@@ -109,7 +109,10 @@ Veltrane::Veltrane(std::unique_ptr<SerialControl> comm, QWidget* parent)
         PortSelection::Controls{view<ComboPortView>(*ComboPort), view<WidgetPane>(*FrameControls),
                                 view<BoxText>(*TextBuffer)},
         *notice_, [] { return PortMap(); });
-    portSelection_->refreshDevices();
+    // Each entry's device is a tooltip for the list's popup, which looks the
+    // devices up again as it opens. Listing the system's ports costs a good
+    // part of the start-up, so the first look waits until the window shows.
+    afterFirstPaint(*this, [this] { portSelection_->refreshDevices(); });
 
     auto bitViews = [this](const BitLabels& labels) {
         BitViews views{};

@@ -63,6 +63,27 @@ private:
     bool pressed_ = false;
 };
 
+class FirstPaintHook : public QObject {
+public:
+    FirstPaintHook(std::function<void()> handler, QWidget& window)
+        : QObject(&window), handler_(std::move(handler)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && watched == parent() && handler_) {
+            // Queued: the paint and its flush to the screen end first.
+            QMetaObject::invokeMethod(
+                parent(), [handler = std::move(handler_)] { handler(); }, Qt::QueuedConnection);
+            handler_ = nullptr;
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> handler_;
+};
+
 // Qt asks a window to paint with an UpdateRequest, posted once until the
 // window has painted, and keeps the damaged areas until then. One that comes
 // within a frame of the last paint is held back and posted again once the
@@ -112,6 +133,10 @@ private:
 };
 
 } // namespace
+
+void afterFirstPaint(QWidget& window, std::function<void()> handler) {
+    window.installEventFilter(new FirstPaintHook(std::move(handler), window));
+}
 
 void paintAtDisplayRate(QWidget& window, std::optional<std::chrono::nanoseconds> frame) {
     window.installEventFilter(new FramePacer(window, frame));

@@ -19,6 +19,10 @@ void onEvent(QWidget& watched, QEvent::Type type, std::function<void()> handler)
 // press made elsewhere, or of another button, is no click.
 void onClick(QWidget& watched, std::function<void()> handler);
 
+// Runs `handler` once, after the first paint of `window` has gone to the
+// screen: work the window need not wait for to be seen.
+void afterFirstPaint(QWidget& window, std::function<void()> handler);
+
 // Paints `window` at most once a frame: a repaint asked for sooner waits
 // for the rest of the frame, and whatever was damaged meanwhile is painted
 // together then. Everything the window's controls hold changes as before;
