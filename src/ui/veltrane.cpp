@@ -47,6 +47,17 @@ QFont courier(int pixelSize, bool bold = false) {
     return font;
 }
 
+// A caption that changes with every record (the track's position, a bit of
+// the panels): in the fixed-pitch font its ASCII needs no shaping, which
+// draws the same pixels for less; and a label of a fixed size does not have
+// its parent look at its size again at each change.
+void changesOften(QLabel* label) {
+    QFont font = label->font();
+    font.setStyleStrategy(QFont::PreferNoShaping);
+    label->setFont(font);
+    label->setFixedSize(label->size());
+}
+
 QLineEdit* numberBox(QWidget* parent, const char* name, Twips at, const QString& text,
                      int maxLength) {
     auto* box = place(new QLineEdit(text, parent), name, at);
@@ -188,6 +199,7 @@ void Veltrane::createControls() {
     LabelXY->setFont(courier(layout::kCourierSmallPx));
     LabelXY->setAttribute(Qt::WA_TranslucentBackground);
     LabelXY->setAutoFillBackground(false);
+    changesOften(LabelXY);
 
     ComboPort = place(new PortList(this), "ComboPort", layout::ComboPort);
 
@@ -287,6 +299,7 @@ void Veltrane::createBitPanels() {
         for (QLabel* label : {LabelBitControl[i], LabelBitMotion[i]}) {
             label->setFont(value);
             label->setPalette(darkBlue);
+            changesOften(label);
         }
         LabelControl[i]->setFont(meaning);
         LabelMotion[i]->setFont(meaning);

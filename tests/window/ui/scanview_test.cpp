@@ -138,5 +138,37 @@ TEST_F(ScanViewTest, OnceRecordsStopTheScreenShowsWhatTheControlsHold) {
     }
 }
 
+// The captions that change with every record are drawn without shaping, for
+// speed: they must look as shaped text does, to the pixel.
+TEST_F(ScanViewTest, CaptionsThatChangeWithEveryRecordLookAsShapedTextDoes) {
+    const std::pair<const char*, QStringList> captions[] = {
+        {"LabelXY",
+         {"X = 000000   Y = 000000", "X = -001234   Y = 004567", "X = 1234567   Y = -2147483648"}},
+        {"LabelBitMotion_0", {"0", "1"}},
+        {"LabelBitControl_7", {"0", "1"}},
+    };
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    control("FrameControls")->setEnabled(true);
+    QTest::mouseClick(control<QCheckBox>("CheckDetail"), Qt::LeftButton);
+    QTest::mouseClick(control<QCheckBox>("CheckTrack"), Qt::LeftButton);
+    for (const auto& [name, texts] : captions) {
+        auto* label = control<QLabel>(name);
+        ASSERT_EQ(label->font().styleStrategy() & QFont::PreferNoShaping, QFont::PreferNoShaping)
+            << name;
+        for (const QString& caption : texts) {
+            SCOPED_TRACE(caption.toStdString());
+            label->setText(caption);
+            const QImage unshaped = label->grab().toImage();
+            QFont shaped = label->font();
+            shaped.setStyleStrategy(QFont::PreferDefault);
+            label->setFont(shaped);
+            EXPECT_TRUE(samePicture(label->grab().toImage(), unshaped)) << name;
+            shaped.setStyleStrategy(QFont::PreferNoShaping);
+            label->setFont(shaped);
+        }
+    }
+}
+
 } // namespace
 } // namespace veltrane
