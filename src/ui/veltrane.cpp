@@ -14,6 +14,7 @@
 #include "widgets/graphicalbutton.h"
 #include "widgets/keypressfilter.h"
 #include "widgets/linecontrol.h"
+#include "widgets/panelframe.h"
 #include "widgets/picturebox.h"
 #include "widgets/portlist.h"
 
@@ -213,9 +214,11 @@ void Veltrane::createControls() {
     FrameControls->setEnabled(false);
     createControlPanel();
 
-    FrameMotion = place(new QGroupBox(QStringLiteral("Motion Register"), this), "FrameMotion",
+    // The bit panels' labels change with records: their frames paint from a
+    // picture of their own.
+    FrameMotion = place(new PanelFrame(QStringLiteral("Motion Register"), this), "FrameMotion",
                         layout::FrameMotion);
-    FrameControl = place(new QGroupBox(QStringLiteral("Control Register"), this), "FrameControl",
+    FrameControl = place(new PanelFrame(QStringLiteral("Control Register"), this), "FrameControl",
                          layout::FrameControl);
     createBitPanels();
     FrameMotion->hide();
