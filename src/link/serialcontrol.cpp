@@ -149,6 +149,13 @@ void SerialControl::setOutput(const QByteArray& bytes) {
     deviceWrite(bytes);
 }
 
+bool SerialControl::takeWaiting() {
+    if (!open_ || settling_)
+        return false;
+    deviceDrain();
+    return thresholdMet();
+}
+
 void SerialControl::flushInput() {
     inputlength_ = 0;
     if (!open_)

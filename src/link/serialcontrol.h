@@ -134,6 +134,11 @@ public:
     // Sends the bytes, in order. Ignored while the port is closed.
     void setOutput(const QByteArray& bytes);
 
+    // Moves what the device holds into the control now; true when a data
+    // event is then due (it comes from the event loop). Nothing while the
+    // line settles.
+    bool takeWaiting();
+
     // Flushes the input before a request: `inputlength` becomes 0 and every
     // byte waiting, here, in the device or (for a port on another machine)
     // in its server, is dropped.

@@ -8,13 +8,16 @@ namespace veltrane {
 
 // After a stop, how long the line must stay quiet before the next request
 // goes out, and how long a request waits for that at most. The board
-// finishes the record or line it is sending, and an FTDI-style USB adapter
-// hands bytes on only every 16 ms (its latency timer) unless 62 wait, so
-// bytes the board sent before the stop reach the host up to about 25 ms
-// after it: the quiet time covers that with room for a loaded host and a
-// server on the network. A line that never goes quiet (a board that
-// ignores the stop) still gets its request after the limit.
-inline constexpr std::chrono::milliseconds kQuietAfterStop{50};
+// finishes the record or line it is sending; an FTDI-style USB adapter
+// hands bytes on only every 16 ms (its latency timer) unless 62 wait; and
+// ser2net holds what it reads for up to 20 ms more before it sends it on. So
+// after a stop the line can fall silent for a while and still bring bytes
+// the board sent before the stop: measured (bench/console/quiet_bench), up to
+// 17 ms through an adapter and 45 ms through an adapter and ser2net. The
+// quiet time is twice that, for a loaded host and a network between. A
+// line that never goes quiet (a board that ignores the stop) still gets its
+// request after the limit.
+inline constexpr std::chrono::milliseconds kQuietAfterStop{100};
 inline constexpr std::chrono::milliseconds kQuietLimit{1000};
 
 // What may still come from the board that the next request must not take
