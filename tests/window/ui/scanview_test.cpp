@@ -138,6 +138,34 @@ TEST_F(ScanViewTest, OnceRecordsStopTheScreenShowsWhatTheControlsHold) {
     }
 }
 
+// Encoder lines come a poll at a time and move the panel's view down; polls
+// that come within one frame are painted together, and once they stop the
+// screen shows every line where the panel holds it.
+TEST_F(ScanViewTest, EncoderLinesPaintedTogetherAreOnTheScreenOnceTheyStop) {
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    ASSERT_TRUE(comm->setIsopen(true).ok());
+    console().operations().CommandEcodeOnClick();
+    ASSERT_TRUE(waitFor([&] { return comm->written.endsWith("\x31\x33"); }));
+    int line = 0;
+    for (int burst = 0; burst < 6; ++burst) {
+        // Polls in turns of their own, as fast as the loop goes: within a
+        // frame of each other.
+        for (int poll = 0; poll < 4; ++poll) {
+            QByteArray text;
+            for (int i = 0; i <= (burst + poll) % 3; ++i)
+                text += QStringLiteral("LINE %1 abcdefghijklmnopqr\r\n").arg(++line).toLatin1();
+            comm->arriveNow(text);
+            console().TimerUpdCommTimer();
+            QCoreApplication::processEvents();
+        }
+        ASSERT_TRUE(text("TextData").startsWith(QStringLiteral("LINE %1 ").arg(line)));
+        const QImage expected = drawnAfresh(*window);
+        EXPECT_TRUE(waitFor([&] { return onScreen(*window) == expected; })) << "burst " << burst;
+        EXPECT_TRUE(samePicture(onScreen(*window), expected)) << "burst " << burst;
+    }
+}
+
 // The captions that change with every record are drawn without shaping, for
 // speed: they must look as shaped text does, to the pixel.
 TEST_F(ScanViewTest, CaptionsThatChangeWithEveryRecordLookAsShapedTextDoes) {
