@@ -435,7 +435,7 @@ QList<Row> quietAfterAStop(const Options&) {
                         .arg(QLatin1String(lines[line])),
                     failure(both).value_or(number(maxOf(both, QStringLiteral("silence_ms_max")))),
                     QStringLiteral("ms"),
-                    QStringLiteral("a request waits for %1 ms of quiet; longest tail %2 ms")
+                    QStringLiteral("a request waits for %1 of quiet; longest tail %2")
                         .arg(ms(maxOf(both, QStringLiteral("quiet_ms"))))
                         .arg(ms(maxOf(both, QStringLiteral("tail_ms_max"))))};
     }
