@@ -218,40 +218,30 @@ QString ms(double value) {
     return number(value) + QStringLiteral(" ms");
 }
 
-// The console's CPU per MB of encoder text shown, from scripts/bench-peers
-// run on the console alone: the real executable on a private Xvfb, fed
-// 34-byte lines at the wire's speed over a pseudo-terminal.
-struct TextCost {
-    QString cpuPerMb = QStringLiteral("not run");
-    QString peakMiB;
-    QString kept;
-};
-
-TextCost runTextCost(int runs, int seconds) {
-    TextCost cost;
+// scripts/bench-peers run on the console alone (`extra` says which stream):
+// the real executable on a private Xvfb, fed at the wire's speed over a
+// pseudo-terminal. Gives what `summary` captures of its last line, or one
+// text that says why there is nothing.
+QStringList runPeers(const QStringList& extra, int runs, int seconds,
+                     const QRegularExpression& summary) {
     QProcess p;
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     const QString build = QCoreApplication::applicationDirPath() + QStringLiteral("/..");
     p.start(QStringLiteral(VELTRANE_BENCH_PEERS),
-            {build, QStringLiteral("--console-only"), QStringLiteral("--pairs"),
-             QString::number(runs), QStringLiteral("--seconds"), QString::number(seconds)});
+            QStringList{build, QStringLiteral("--console-only"), QStringLiteral("--pairs"),
+                        QString::number(runs), QStringLiteral("--seconds"),
+                        QString::number(seconds)} +
+                extra);
     if (!p.waitForStarted() || !p.waitForFinished(-1)) {
         say(QStringLiteral("bench-table: bench-peers did not run"));
-        return cost;
+        return {QStringLiteral("not run")};
     }
     const QString out = QString::fromUtf8(p.readAllStandardOutput());
     std::fputs(qPrintable(out), stderr);
-    static const QRegularExpression summary(
-        QStringLiteral(R"(bench-peers: veltrane cpu_per_mb=(\S+) peak_mib=(\S+) kept=(\S+))"));
     const QRegularExpressionMatch m = summary.match(out);
-    if (!m.hasMatch()) {
-        cost.cpuPerMb = QStringLiteral("failed: see above");
-        return cost;
-    }
-    cost.cpuPerMb = m.captured(1);
-    cost.peakMiB = m.captured(2);
-    cost.kept = m.captured(3);
-    return cost;
+    if (!m.hasMatch())
+        return {QStringLiteral("failed: see above")};
+    return m.capturedTexts().mid(1);
 }
 
 struct Options {
@@ -498,16 +488,46 @@ Row textCostRow(const Options& o) {
     say(QStringLiteral("bench-table: the console's CPU per MB of text, %1 runs of %2 s")
             .arg(o.textRuns)
             .arg(o.textSeconds));
-    const TextCost cost = runTextCost(o.textRuns, o.textSeconds);
-    return {QStringLiteral("CPU per MB of encoder text shown (build/veltrane, Xvfb)"),
-            cost.cpuPerMb, QStringLiteral("CPU-s/MB"),
+    static const QRegularExpression summary(
+        QStringLiteral(R"(bench-peers: veltrane cpu_per_mb=(\S+) peak_mib=(\S+) kept=(\S+))"));
+    const QStringList got = runPeers({}, o.textRuns, o.textSeconds, summary);
+    return {QStringLiteral("CPU per MB of encoder text shown (build/veltrane, Xvfb)"), got.value(0),
+            QStringLiteral("CPU-s/MB"),
             QStringLiteral("%1 runs of %2 s of 34-byte lines at 5760 B/s (%3 MB each); newest line "
                            "on top, none lost, in every run: %4; peak RSS %5 MiB")
                 .arg(o.textRuns)
                 .arg(o.textSeconds)
                 .arg(number(o.textSeconds * kWireBytesPerSecond / 1e6))
-                .arg(cost.kept.isEmpty() ? QStringLiteral("n/a") : cost.kept)
-                .arg(cost.peakMiB.isEmpty() ? QStringLiteral("n/a") : cost.peakMiB)};
+                .arg(got.value(2, QStringLiteral("n/a")))
+                .arg(got.value(1, QStringLiteral("n/a")))};
+}
+
+// The same for continuous scanning: 15-byte records back to back, shown in
+// the full view ("Scan Details" and "Graph Track") and in the plain one.
+QList<Row> scanCostRows(const Options& o) {
+    say(QStringLiteral("bench-table: the console's CPU per MB of scan records, %1 runs of %2 s "
+                       "of each view")
+            .arg(o.textRuns)
+            .arg(o.textSeconds));
+    static const QRegularExpression summary(QStringLiteral(
+        R"(bench-peers: scan full cpu_per_mb=(\S+) us_per_record=(\S+) peak_mib=(\S+) kept=(\S+))"
+        R"( plain cpu_per_mb=(\S+) us_per_record=(\S+) peak_mib=(\S+) kept=(\S+))"));
+    const QStringList got =
+        runPeers({QStringLiteral("--scan")}, o.textRuns, o.textSeconds, summary);
+    const auto row = [&](const QString& view, int at) {
+        return Row{
+            QStringLiteral("CPU per MB of scan records shown, %1 (build/veltrane, Xvfb)").arg(view),
+            got.size() == 1 ? got.value(0) : got.value(at), QStringLiteral("CPU-s/MB"),
+            QStringLiteral("%1 runs of %2 s of records at 5760 B/s (384/s); %3 us a "
+                           "record; kept up, the last record sent shown, in every run: "
+                           "%4; peak RSS %5 MiB")
+                .arg(o.textRuns)
+                .arg(o.textSeconds)
+                .arg(got.value(at + 1, QStringLiteral("n/a")))
+                .arg(got.value(at + 3, QStringLiteral("n/a")))
+                .arg(got.value(at + 2, QStringLiteral("n/a")))};
+    };
+    return {row(QStringLiteral("details and graph"), 0), row(QStringLiteral("plain view"), 4)};
 }
 
 // Peak memory after a long stream of one kind, each run in a fresh process.
@@ -536,6 +556,7 @@ QList<Row> theRealExecutable(const Options& o) {
     const QList<Run> startup =
         runBenchmark(QStringLiteral("startup_bench"), {}, o.startupRuns, true);
     const Row textCost = textCostRow(o);
+    const QList<Row> scanCost = scanCostRows(o);
     say(QStringLiteral("bench-table: memory after %1 s of streaming, %2 runs each")
             .arg(o.memorySeconds)
             .arg(o.memoryRuns));
@@ -549,6 +570,8 @@ QList<Row> theRealExecutable(const Options& o) {
                 medianOf(startup, {}, 1e-3), QStringLiteral("ms"),
                 QStringLiteral("no wire figure; %1 starts").arg(startup.size())},
                textCost,
+               scanCost.at(0),
+               scanCost.at(1),
                memoryRow(o, QStringLiteral("encoder lines at full wire speed"), encoder,
                          QStringLiteral("%1 KiB of text").arg(receivedKiB)),
                memoryRow(o, QStringLiteral("continuous scanning, back to back"), scans,

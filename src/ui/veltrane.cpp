@@ -15,6 +15,7 @@
 #include "widgets/graphicalbutton.h"
 #include "widgets/keypressfilter.h"
 #include "widgets/linecontrol.h"
+#include "widgets/panelframe.h"
 #include "widgets/picturebox.h"
 #include "widgets/portlist.h"
 
@@ -46,6 +47,17 @@ QFont courier(int pixelSize, bool bold = false) {
     font.setPixelSize(pixelSize);
     font.setBold(bold);
     return font;
+}
+
+// A caption that changes with every record (the track's position, a bit of
+// the panels): in the fixed-pitch font its ASCII needs no shaping, which
+// draws the same pixels for less; and a label of a fixed size does not have
+// its parent look at its size again at each change.
+void changesOften(QLabel* label) {
+    QFont font = label->font();
+    font.setStyleStrategy(QFont::PreferNoShaping);
+    label->setFont(font);
+    label->setFixedSize(label->size());
 }
 
 QLineEdit* numberBox(QWidget* parent, const char* name, Twips at, const QString& text,
@@ -121,7 +133,10 @@ Veltrane::Veltrane(std::unique_ptr<SerialControl> comm, QWidget* parent)
         PortSelection::Controls{view<ComboPortView>(*ComboPort), view<WidgetPane>(*FrameControls),
                                 view<BoxText>(*TextBuffer)},
         *notice_, [] { return PortMap(); });
-    portSelection_->refreshDevices();
+    // Each entry's device is a tooltip for the list's popup, which looks the
+    // devices up again as it opens. Listing the system's ports costs a good
+    // part of the start-up, so the first look waits until the window shows.
+    afterFirstPaint(*this, [this] { portSelection_->refreshDevices(); });
     showLosses();
     connect(NETComm_.get(), &SerialControl::inputDropped, this, &Veltrane::showLosses);
 
@@ -170,6 +185,9 @@ Veltrane::Veltrane(std::unique_ptr<SerialControl> comm, QWidget* parent)
     addMenuEntries();
     console_->Load();
     ComboPort->setFocus();
+    // Records come 384 a second while scanning: each is handled in full, and
+    // the screen shows the latest at the display's rate.
+    paintAtDisplayRate(*this);
 }
 
 Veltrane::~Veltrane() = default;
@@ -197,6 +215,7 @@ void Veltrane::createControls() {
     LabelXY->setFont(courier(layout::kCourierSmallPx));
     LabelXY->setAttribute(Qt::WA_TranslucentBackground);
     LabelXY->setAutoFillBackground(false);
+    changesOften(LabelXY);
 
     ComboPort = place(new PortList(this), "ComboPort", layout::ComboPort);
 
@@ -210,9 +229,11 @@ void Veltrane::createControls() {
     FrameControls->setEnabled(false);
     createControlPanel();
 
-    FrameMotion = place(new QGroupBox(QStringLiteral("Motion Register"), this), "FrameMotion",
+    // The bit panels' labels change with records: their frames paint from a
+    // picture of their own.
+    FrameMotion = place(new PanelFrame(QStringLiteral("Motion Register"), this), "FrameMotion",
                         layout::FrameMotion);
-    FrameControl = place(new QGroupBox(QStringLiteral("Control Register"), this), "FrameControl",
+    FrameControl = place(new PanelFrame(QStringLiteral("Control Register"), this), "FrameControl",
                          layout::FrameControl);
     createBitPanels();
     FrameMotion->hide();
@@ -296,6 +317,7 @@ void Veltrane::createBitPanels() {
         for (QLabel* label : {LabelBitControl[i], LabelBitMotion[i]}) {
             label->setFont(value);
             label->setPalette(darkBlue);
+            changesOften(label);
         }
         LabelControl[i]->setFont(meaning);
         LabelMotion[i]->setFont(meaning);
