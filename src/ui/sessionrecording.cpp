@@ -9,6 +9,9 @@
 
 namespace veltrane {
 
+const QString SessionRecording::kRecordSession = QStringLiteral("Record Session…");
+const QString SessionRecording::kStopRecording = QStringLiteral("Stop Recording");
+
 namespace {
 
 // The red of the mode buttons while their mode runs.

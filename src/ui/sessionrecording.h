@@ -39,6 +39,10 @@ public:
     // The window's icon while a recording runs: the icon it had, with a red dot.
     static QIcon recordingIcon(const QIcon& icon);
 
+    // Its entries in the data panel's and the graph's menus.
+    static const QString kRecordSession;
+    static const QString kStopRecording;
+
 signals:
     // A recording started or ended.
     void changed(bool recording);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "history/recordhistory.h"
+#include "link/linetap.h"
 #include "link/serialcontrol.h"
 #include "wire/registermap.h"
 
@@ -25,6 +27,7 @@ class DataPanel;
 class PictureBox;
 class PortList;
 class PortSelection;
+class RegisterPlots;
 class SaveMenus;
 class SessionRecording;
 
@@ -43,6 +46,11 @@ public:
     SerialControl& comm() { return *NETComm_; }
     SaveMenus& saveMenus() { return *saveMenus_; }
     SessionRecording& recording() { return *recording_; }
+    const RecordHistory& history() const { return history_; }
+    // The "Registers over time" window; nullptr until the user first opens it.
+    RegisterPlots* registerPlots() { return plots_.get(); }
+    // Opens it (the same as its menu entry and key).
+    void showRegisterPlots();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -53,6 +61,8 @@ private:
     void createBitPanels();
     void setTabOrder();
     void wire();
+    void addMenuEntries();
+    void keepRecord(const ScanRecord& record, LineClock::time_point receivedAt);
     // The waiting-count box and its button tell, as their tooltip, how much
     // the input buffer has lost.
     void showLosses();
@@ -108,6 +118,12 @@ private:
     std::unique_ptr<Console> console_;
     std::unique_ptr<SaveMenus> saveMenus_;
     std::unique_ptr<SessionRecording> recording_;
+
+    // Every scan record handled since start, for the plots over time; kept
+    // whether their window is open or not, so that it shows what came before.
+    RecordHistory history_;
+    LineClock::time_point historyStart_;
+    std::unique_ptr<RegisterPlots> plots_;
 };
 
 } // namespace veltrane

@@ -8,6 +8,7 @@
 #include "tests/e2e/consolewindow.h"
 #include "tests/support/boardsim.h"
 #include "tests/support/capturefile.h"
+#include "tests/window/ui/windowmenus.h"
 #include "ui/sessionrecording.h"
 #include "wire/exchange.h"
 
@@ -175,6 +176,16 @@ QStringList recordsOf(const QStringList& reports) {
     return records;
 }
 
+// The user starts recording from the data panel's menu, into `file`.
+void recordFromMenu(ConsoleWindow& console, const QString& file) {
+    console.window->saveMenus().setChooseFile(
+        [file](QWidget*, const QString&, const QString&, const QString&,
+               std::function<void(const QString&)> chosen) { chosen(file); });
+    rightClick(console.control<DataPanel>("TextData")->viewport());
+    choose(shownMenu(), SessionRecording::kRecordSession);
+    EXPECT_TRUE(console.window->recording().recording());
+}
+
 } // namespace
 
 TEST(ReplayedBoard, AFreshConsoleDoingTheSameClicksShowsWhatTheRecordedOneShowed) {
@@ -187,7 +198,7 @@ TEST(ReplayedBoard, AFreshConsoleDoingTheSameClicksShowsWhatTheRecordedOneShowed
         ASSERT_FALSE(board.device().isEmpty());
         ConsoleWindow console{{board.device()}};
         // Started before the port is chosen: from the open on.
-        ASSERT_TRUE(console.window->recording().start(file));
+        recordFromMenu(console, file);
         recorded = runSession(console, {3000, 800});
     }
     const capture::Capture recording = readCapture(file);
@@ -242,7 +253,7 @@ TEST(ReplayedBoard, AConsoleThatSendsOneOtherByteIsToldWhere) {
         BoardSim board({"--seed", "7"});
         ASSERT_FALSE(board.device().isEmpty());
         ConsoleWindow console{{board.device()}};
-        ASSERT_TRUE(console.window->recording().start(file));
+        recordFromMenu(console, file);
         runSession(console, {300, 200});
     }
     const capture::Capture recording = readCapture(file);

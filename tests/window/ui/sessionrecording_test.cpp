@@ -1,10 +1,9 @@
-// Recording the window's session: the sign while it runs, its end when the
-// window closes or the port goes, and the one box a file that cannot be
-// written shows. The real window over the in-memory line, offscreen.
+// Recording the window's session: its entries in the menus, the sign while
+// it runs, its end when the window closes or the port goes, and the one box
+// a file that cannot be written shows. The real window over the in-memory
+// line, offscreen.
 #include "tests/support/capturefile.h"
-#include "tests/support/wait.h"
-#include "tests/support/windowprobe.h"
-#include "tests/support/wirebytes.h"
+#include "tests/window/ui/windowmenus.h"
 #include "ui/sessionrecording.h"
 #include "wire/capture.h"
 
@@ -34,34 +33,74 @@ QColor cornerOf(const QIcon& icon) {
                           : image.pixelColor(image.width() * 3 / 4, image.height() * 3 / 4);
 }
 
-class RecordFromWindow : public ::testing::Test, protected MemoryWindow {
+// An icon of one colour for the window, to see the sign against.
+class RecordFromWindow : public WindowWithMenus {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
         QIcon icon;
         QPixmap blue(64, 64);
         blue.fill(Qt::blue);
         icon.addPixmap(blue);
         QApplication::setWindowIcon(icon);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        WindowWithMenus::SetUp();
     }
     void TearDown() override {
-        for (QMessageBox* box : shownMessageBoxes())
-            box->close();
+        WindowWithMenus::TearDown();
         QApplication::setWindowIcon(QIcon());
-    }
-    void choosePort() {
-        ASSERT_TRUE(comm->setIsopen(true).ok());
-        control("FrameControls")->setEnabled(true);
     }
     SessionRecording& recording() { return window->recording(); }
     QString path(const char* name = "session.capture") const { return dir.filePath(name); }
-
-    QTemporaryDir dir;
+    // Whether the menu has the entry, and whether it can be chosen.
+    static std::optional<bool> entryEnabled(QMenu* menu, const QString& caption) {
+        for (QAction* action : menu->actions())
+            if (action->text() == caption)
+                return action->isEnabled();
+        return std::nullopt;
+    }
 };
 
 } // namespace
+
+TEST_F(RecordFromWindow, TheDataPanelsAndTheGraphsMenusStartAndStopIt) {
+    choosePort();
+    rightClick(control<DataPanel>("TextData")->viewport());
+    QMenu* menu = shownMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(entryEnabled(menu, "Record Session…"), true);
+    EXPECT_EQ(entryEnabled(menu, "Stop Recording"), false) << "there, and greyed out";
+    // The user cancels the dialog: nothing starts, nothing is written.
+    choose(menu, "Record Session…");
+    EXPECT_EQ(asked.takeLast(), "Record Session:session.capture");
+    EXPECT_FALSE(recording().recording());
+    EXPECT_TRUE(filesHere().isEmpty());
+
+    nextFile = path();
+    rightClick(control<DataPanel>("TextData")->viewport());
+    choose(shownMenu(), "Record Session…");
+    EXPECT_TRUE(recording().recording());
+    click("CommandSingleScan");
+    ASSERT_TRUE(idle());
+
+    // With the graph shown it covers the panel: its menu has the same entries.
+    click("CheckTrack");
+    rightClick(control("PictureBoard"));
+    menu = shownMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(entryEnabled(menu, "Record Session…"), false) << "one recording at a time";
+    EXPECT_EQ(entryEnabled(menu, "Stop Recording"), true);
+    choose(menu, "Stop Recording");
+    EXPECT_FALSE(recording().recording());
+    const capture::Capture c = readCapture(path());
+    EXPECT_TRUE(c.complete());
+    EXPECT_TRUE(sentBytes(c).endsWith(bytes({0x30, 0x35, 0x30, 0x32, 0x34}))) << "the scan";
+
+    // The frame's picture is no place for them.
+    rightClick(control("PictureTest"));
+    menu = shownMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_FALSE(entryEnabled(menu, "Record Session…"));
+    EXPECT_FALSE(entryEnabled(menu, "Stop Recording"));
+}
 
 TEST_F(RecordFromWindow, WhileItRunsTheIconCarriesARedLightAndNoCaptionChanges) {
     const QImage before = window->windowIcon().pixmap(32, 32).toImage();
