@@ -21,6 +21,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <ctime>
 #include <optional>
 #include <vector>
@@ -111,6 +112,8 @@ void BM_RecordingCost(benchmark::State& state) {
         state.counters["cpu_recording"] = median(recording);
         // Each pair's own ratio, then their median: a pair shares the load.
         state.counters["ratio"] = median(ratios);
+        state.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
+        state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
         state.counters["records_per_s_plain"] = median(plainRate);
         state.counters["records_per_s_recording"] = median(recordingRate);
         state.counters["file_bytes_per_s"] = median(written);

@@ -650,15 +650,17 @@ QList<Row> recordingASession(const Options& o) {
                {QStringLiteral("Console CPU with a recording over without, back-to-back scanning, "
                                "details + graph"),
                 medianOf(cost, QStringLiteral("ratio")), QStringLiteral("x"),
-                QStringLiteral("at most 1.1; median of %1 pairs run one after the other: %2 "
-                               "CPU-s/s without, %3 with; %4 and %5 records/s; the file grew %6 "
-                               "B/s")
+                QStringLiteral("at most 1.1; median of %1 pairs run one after the other (%7 to "
+                               "%8): %2 CPU-s/s without, %3 with; %4 and %5 records/s; the file "
+                               "grew %6 B/s")
                     .arg(medianOf(cost, QStringLiteral("pairs")))
                     .arg(medianOf(cost, QStringLiteral("cpu_plain")))
                     .arg(medianOf(cost, QStringLiteral("cpu_recording")))
                     .arg(medianOf(cost, QStringLiteral("records_per_s_plain")))
                     .arg(medianOf(cost, QStringLiteral("records_per_s_recording")))
-                    .arg(medianOf(cost, QStringLiteral("file_bytes_per_s")))},
+                    .arg(medianOf(cost, QStringLiteral("file_bytes_per_s")))
+                    .arg(medianOf(cost, QStringLiteral("ratio_min")))
+                    .arg(medianOf(cost, QStringLiteral("ratio_max")))},
            };
 }
 
@@ -786,8 +788,9 @@ QList<Row> theRegistersOverTime(const Options& o) {
 // a row in its group's function; a new group is a function and a line here.
 using Section = QList<Row> (*)(const Options&);
 const Section kSections[] = {
-    handlingInTheWindow, streamsOverARealPort, throughSer2net,     quietAfterAStop,
-    theRealExecutable,   thePartsOnTheirOwn,   theCommandLineTool, theRegistersOverTime, recordingASession,
+    handlingInTheWindow, streamsOverARealPort, throughSer2net,
+    quietAfterAStop,     theRealExecutable,    thePartsOnTheirOwn,
+    theCommandLineTool,  theRegistersOverTime, recordingASession,
 };
 
 int table(const Options& o) {

@@ -17,7 +17,7 @@ namespace {
 
 // Lines wait in memory for the flush timer, unless this many bytes wait:
 // at the wire's speed a second makes about 12 KB of lines.
-constexpr qsizetype kFlushAt = 64 * 1024;
+constexpr std::size_t kFlushAt = 64 * 1024;
 
 std::string utf8(const QString& text) {
     return text.toUtf8().toStdString();
@@ -41,12 +41,12 @@ capture::Drop dropOf(DropReason why) {
 
 // Writes every byte, or says why the system refused the rest. (QFile says
 // "Unknown error" when a write went only part of the way.)
-std::optional<QString> writeAll(int fd, const QByteArray& bytes) {
-    qsizetype done = 0;
+std::optional<QString> writeAll(int fd, std::string_view bytes) {
+    std::size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, std::size_t(bytes.size() - done));
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n > 0) {
-            done += n;
+            done += std::size_t(n);
             continue;
         }
         if (n < 0 && errno == EINTR)
@@ -90,7 +90,7 @@ std::optional<QString> SessionRecorder::start(const QString& path) {
     header.settings = capture::compactSettings(utf8(control_.settings()));
     pending_.clear();
     if (const std::optional<QString> refused =
-            writeAll(file_.handle(), QByteArray::fromStdString(capture::headerText(header)))) {
+            writeAll(file_.handle(), capture::headerText(header))) {
         // Not a recording: nothing of it is left behind (but a device, such
         // as /dev/full, stays).
         const QString reason = *refused;
@@ -119,7 +119,11 @@ std::int64_t SessionRecorder::micros(LineClock::time_point at) const {
 }
 
 void SessionRecorder::append(const std::string& line) {
-    pending_.append(line.data(), qsizetype(line.size()));
+    pending_ += line;
+    appended();
+}
+
+void SessionRecorder::appended() {
     if (pending_.size() >= kFlushAt)
         flush();
     else if (!flushTimer_.isActive())
@@ -129,7 +133,7 @@ void SessionRecorder::append(const std::string& line) {
 bool SessionRecorder::flush() {
     if (!recording())
         return false;
-    if (pending_.isEmpty())
+    if (pending_.empty())
         return true;
     const std::optional<QString> refused = writeAll(file_.handle(), pending_);
     if (!refused) {
@@ -223,13 +227,11 @@ void SessionRecorder::appendBytes(LineClock::time_point at, capture::Kind kind,
                                   QByteArrayView bytes, capture::Drop why) {
     if (!recording() || bytes.isEmpty())
         return;
-    capture::Event e;
-    e.micros = micros(at);
-    e.kind = kind;
-    e.reason = why;
-    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
-    e.bytes.assign(data, data + bytes.size());
-    append(capture::eventLine(e));
+    // Straight into what waits for the file: a chunk costs no allocation.
+    capture::appendBytesLine(
+        pending_, micros(at), kind,
+        {reinterpret_cast<const std::uint8_t*>(bytes.data()), std::size_t(bytes.size())}, why);
+    appended();
 }
 
 } // namespace veltrane

@@ -3,7 +3,6 @@
 #include "link/linetap.h"
 #include "wire/capture.h"
 
-#include <QByteArray>
 #include <QFile>
 #include <QObject>
 #include <QString>
@@ -12,6 +11,7 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <string>
 
 namespace veltrane {
 
@@ -72,6 +72,8 @@ private:
                      capture::Drop why = capture::Drop::Flush);
     std::int64_t micros(LineClock::time_point at) const;
     void append(const std::string& line);
+    // Flushes at once when much waits, else within kFlushWithin.
+    void appended();
     // Writes what waits to the file; false when that failed (the recording
     // has then ended).
     bool flush();
@@ -86,7 +88,7 @@ private:
     EntryName entryName_;
     QFile file_;
     QString path_;
-    QByteArray pending_;
+    std::string pending_; // lines not yet written to the file
     QTimer flushTimer_;
     LineClock::time_point start_{};
 };

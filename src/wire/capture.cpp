@@ -67,14 +67,21 @@ int hexValue(char c) {
     return -1;
 }
 
-std::string hexText(const std::vector<std::uint8_t>& bytes) {
-    std::string out;
-    out.reserve(bytes.size() * 2);
+void appendHex(std::string& out, std::span<const std::uint8_t> bytes) {
+    const std::size_t at = out.size();
+    out.resize(at + bytes.size() * 2);
+    char* hex = out.data() + at;
     for (const std::uint8_t b : bytes) {
-        out += kHexDigits[b >> 4];
-        out += kHexDigits[b & 0x0F];
+        *hex++ = kHexDigits[b >> 4];
+        *hex++ = kHexDigits[b & 0x0F];
     }
-    return out;
+}
+
+void appendTime(std::string& out, std::int64_t micros) {
+    char digits[24];
+    const auto [end, ec] =
+        std::to_chars(digits, digits + sizeof digits, std::max<std::int64_t>(micros, 0));
+    out.append(digits, std::size_t(end - digits));
 }
 
 // What went wrong reading one line; empty when it read.
@@ -260,8 +267,32 @@ std::string headerText(const Header& header) {
     return out;
 }
 
+void appendBytesLine(std::string& out, std::int64_t micros, Kind kind,
+                     std::span<const std::uint8_t> bytes, Drop reason) {
+    appendTime(out, micros);
+    out += ' ';
+    out += kindName(kind);
+    out += ' ';
+    if (kind == Kind::Dropped) {
+        out += dropName(reason);
+        out += ' ';
+    }
+    appendHex(out, bytes);
+    out += '\n';
+}
+
 std::string eventLine(const Event& event) {
-    std::string out = std::to_string(std::max<std::int64_t>(event.micros, 0));
+    std::string out;
+    switch (event.kind) {
+    case Kind::ToBoard:
+    case Kind::FromBoard:
+    case Kind::Dropped:
+        appendBytesLine(out, event.micros, event.kind, event.bytes, event.reason);
+        return out;
+    default:
+        break;
+    }
+    appendTime(out, event.micros);
     out += ' ';
     out += kindName(event.kind);
     switch (event.kind) {
@@ -276,14 +307,7 @@ std::string eventLine(const Event& event) {
         break;
     case Kind::ToBoard:
     case Kind::FromBoard:
-        out += ' ';
-        out += hexText(event.bytes);
-        break;
     case Kind::Dropped:
-        out += ' ';
-        out += dropName(event.reason);
-        out += ' ';
-        out += hexText(event.bytes);
         break;
     case Kind::Open:
         out += ' ';

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -71,6 +72,12 @@ struct Capture {
 std::string headerText(const Header& header);
 // One event's line, ended by a line feed.
 std::string eventLine(const Event& event);
+// The line of bytes written to the board, come from it or dropped (`kind`
+// ToBoard, FromBoard or Dropped with its `reason`), as eventLine() writes
+// it, added to `out`: what a recorder writes for every chunk, with nothing
+// built on the way.
+void appendBytesLine(std::string& out, std::int64_t micros, Kind kind,
+                     std::span<const std::uint8_t> bytes, Drop reason = Drop::Flush);
 // The whole recording: its header, then every event.
 std::string captureText(const Capture& capture);
 
