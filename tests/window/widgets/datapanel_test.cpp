@@ -383,7 +383,7 @@ TEST_F(DataPanelTest, BoardLinesInTheConsoleFontPaintOnlyTheirOwnRows) {
 
 // The panel lays its lines out its own way (no shaping in a fixed-pitch
 // font, only the new lines painted, the plain lines of a paint drawn
-// together or put together from copies of glyphs), but shows each line
+// together in one glyph run), but shows each line
 // exactly as a plain text widget with the same font does: the board's Latin
 // text, digits, punctuation and Latin-1 letters, pairs of letters that a
 // proportional font kerns, lines that wrap, in the console's monospace and
@@ -422,11 +422,6 @@ TEST_F(DataPanelTest, ShowsItsTextAsAPlainTextWidgetDoes) {
 
         ASSERT_EQ(shown.text(), plain.toPlainText());
         EXPECT_EQ(onScreen(*shown.viewport()), onScreen(*plain.viewport()));
-        // The board's lines in the console's font were put together from
-        // copies of glyphs, and still look as Qt draws them.
-        if (font == console) {
-            EXPECT_GT(shown.rowsCopied(), 0);
-        }
 
         const QString mixed = lines(6, "x,y = (12, -34); ok") + QString(150, QChar('w')) + "\n" +
                               latin1 + lines(20, "LINE 0000 abcdefghijklmnopqr");
@@ -435,24 +430,6 @@ TEST_F(DataPanelTest, ShowsItsTextAsAPlainTextWidgetDoes) {
         ASSERT_EQ(shown.text(), plain.toPlainText());
         EXPECT_EQ(onScreen(*shown.viewport()), onScreen(*plain.viewport()));
     }
-}
-
-// A row is compared with its copies only where Qt drew all of it: a paint
-// of part of a row (an exposed strip) neither confirms its glyphs nor turns
-// copying off.
-TEST_F(DataPanelTest, RowPaintedInPartConfirmsNothing) {
-    panel.setFont(consoleFont());
-    showPanel();
-    panel.replace(lines(5, "LINE 0000 abcdefghijklmnopqr"));
-    const QSize size = panel.viewport()->size();
-    QImage picture(size, QImage::Format_RGB32);
-    // The top half of the first row, then the whole view twice: the first
-    // whole paint compares, the second copies.
-    panel.viewport()->render(&picture, QPoint(), QRegion(0, 0, size.width(), 10));
-    panel.viewport()->render(&picture);
-    const qint64 before = panel.rowsCopied();
-    panel.viewport()->render(&picture);
-    EXPECT_EQ(panel.rowsCopied(), before + 5);
 }
 
 // The panel's background is whatever a plain text widget with the same
