@@ -13,6 +13,7 @@ veltrane_test(widgets_unit KIND unit
 # it; the key filter.
 veltrane_test(widgets_window KIND window
     SOURCES window/widgets/datapanel_test.cpp
+            window/widgets/panelpaging_test.cpp
             window/widgets/linedisposer_test.cpp
             window/widgets/drawable.h
             window/widgets/picturebox_test.cpp
@@ -20,4 +21,4 @@ veltrane_test(widgets_window KIND window
     LIBS veltrane_widgets)
 # The data panel's pixels and paging again in a real X window, whose picture
 # Qt shares with the X server.
-veltrane_add_test(widgets_window.x11 widgets_window x11 120 "--gtest_filter=DataPanelTest.*")
+veltrane_add_test(widgets_window.x11 widgets_window x11 120 "--gtest_filter=DataPanelTest.*:PagingTest.*")

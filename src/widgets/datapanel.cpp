@@ -35,7 +35,7 @@ bool endsWithLineEnd(const QString& text) {
 DataPanel::DataPanel(QWidget* parent) : QAbstractScrollArea(parent) {
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBar(new PanelScrollBar(this, [this] { settleRange(); }));
+    setVerticalScrollBar(new PanelScrollBar(this));
     verticalScrollBar()->setSingleStep(1);
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setCursor(Qt::IBeamCursor);
@@ -47,11 +47,9 @@ DataPanel::DataPanel(QWidget* parent) : QAbstractScrollArea(parent) {
 DataPanel::~DataPanel() = default;
 
 void DataPanel::replace(const QString& text) {
-    rangeBehind_ = false;
     // Few lines go at once, many a slice at a time.
     disposer_.dispose(text_.replace(text));
     layout_.forget(text_.lines());
-    bottomPage_ = -1;
     top_ = 0;
     if (!canBeSeen()) {
         stale_ = true;
@@ -73,41 +71,24 @@ void DataPanel::prepend(const QString& block) {
     if (seen && stale_)
         catchUp();
     const bool atTop = top_ == 0;
-    const int before = lineCount();
     const int added = text_.prepend(block);
+    text_.keepNewest(kMaxLines);
+    // A view scrolled down keeps its lines; one on lines that went goes to
+    // the bottom.
     const int shown = atTop ? 0 : top_ + added;
-    const bool dropped = text_.keepNewest(kMaxLines) > 0;
-    if (dropped)
-        bottomPage_ = -1;
     top_ = shown;
-
     if (!seen) {
         stale_ = true;
         return;
     }
+    // The handle's size and place follow the text at every change.
+    updateScrollBar();
     if (!atTop) {
-        // The view keeps its lines; they are where they were on the screen,
-        // unless the view stood on lines that went.
-        settleRange();
-        updateScrollBar();
+        // The lines in view are where they were on the screen.
         if (top_ != shown)
             viewport()->update();
         return;
     }
-    // The scroll bar's range follows the text, with two exceptions where the
-    // view is at the top and the bar would look the same to the pixel. A
-    // full panel, where as many lines went at the bottom as came in at the
-    // top: working out the range would lay out the lines that are now the
-    // last page. A text a few pages long that only grew, with the handle as
-    // small as it gets: setting the range has the bar and the panel look
-    // themselves over. The range is worked out before anything uses it
-    // (settleRange()).
-    auto* bar = static_cast<PanelScrollBar*>(verticalScrollBar());
-    if ((dropped && lineCount() == before) ||
-        (!dropped && bottomPage_ >= 0 && bar->looksTheSameFrom(maxTop())))
-        rangeBehind_ = true;
-    else
-        updateScrollBar();
     paintNewLinesAtTop(added, endsWithLineEnd(block));
 }
 
@@ -158,41 +139,27 @@ DataPanel::Position DataPanel::positionAt(const QPoint& point) const {
     return layout_.positionAt(text_.lines(), top_, point);
 }
 
-int DataPanel::maxTop() const {
-    if (bottomPage_ < 0)
-        bottomPage_ = layout_.bottomPage(text_.lines());
-    return std::max(0, lineCount() - bottomPage_);
-}
-
 void DataPanel::updateScrollBar() {
+    // As a read-only text box pages: by the lines that fill the view at the
+    // bottom of the text as it is now.
+    const int page = layout_.bottomPage(text_.lines());
+    const int maxTop = std::max(0, lineCount() - page);
+    top_ = std::min(top_, maxTop);
     QScrollBar* bar = verticalScrollBar();
-    const int top = std::min(top_, maxTop());
-    const int page = std::max(1, bottomPage_);
     settingBar_ = true;
-    bar->setRange(0, maxTop());
-    // Setting the page step has the bar look itself over even when it stays.
+    bar->setRange(0, maxTop);
     if (bar->pageStep() != page)
         bar->setPageStep(page);
-    bar->setValue(top);
+    bar->setValue(top_);
     settingBar_ = false;
-    top_ = top;
-}
-
-void DataPanel::settleRange() {
-    if (!rangeBehind_)
-        return;
-    rangeBehind_ = false;
-    updateScrollBar();
 }
 
 void DataPanel::catchUp() {
     if (!stale_)
         return;
     stale_ = false;
-    rangeBehind_ = false;
     if (layout_.setView(viewport()->size()))
         layout_.forget(text_.lines());
-    bottomPage_ = -1;
     updateScrollBar();
     static_cast<PanelScrollBar*>(verticalScrollBar())->forgetLook();
     verticalScrollBar()->update();
@@ -210,9 +177,7 @@ void DataPanel::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
     if (layout_.setView(viewport()->size()))
         layout_.forget(text_.lines());
-    bottomPage_ = -1;
     if (canBeSeen()) {
-        rangeBehind_ = false;
         updateScrollBar();
     } else {
         stale_ = true;
@@ -230,7 +195,6 @@ void DataPanel::changeEvent(QEvent* event) {
     if (event->type() == QEvent::FontChange) {
         layout_.setFont(font());
         layout_.forget(text_.lines());
-        bottomPage_ = -1;
         if (canBeSeen()) {
             updateScrollBar();
             viewport()->update();
@@ -297,10 +261,6 @@ bool DataPanel::viewportEvent(QEvent* event) {
     // the panel too, where nobody sees it; that is no reason to catch up.)
     if (event->type() == QEvent::Paint && stale_ && canBeSeen())
         catchUp();
-    // The mouse may scroll the view (the wheel, a selection dragged past the
-    // edge).
-    if (event->type() == QEvent::Wheel || event->type() == QEvent::MouseButtonPress)
-        settleRange();
     return QAbstractScrollArea::viewportEvent(event);
 }
 
@@ -460,7 +420,6 @@ void DataPanel::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void DataPanel::keyPressEvent(QKeyEvent* event) {
-    settleRange();
     if (event == QKeySequence::Copy) {
         copy();
     } else if (event == QKeySequence::SelectAll) {

@@ -30,8 +30,8 @@ namespace veltrane {
 // lines already shown are moved down on the screen and only the new ones
 // are laid out and painted (with the margin above and the line below them
 // where a line may draw outside its rows, as an accent above a capital
-// does); the scroll bar is repainted only when its handle or arrows look
-// different (PanelScrollBar). A panel that cannot be seen (hidden, its window
+// does); the scroll bar follows the text at every change but is repainted
+// only when it looks different (PanelScrollBar). A panel that cannot be seen (hidden, its window
 // not exposed, or covered by the widget given to setCoveredBy()) keeps its
 // text exact but paints nothing until it can be seen again.
 class DataPanel : public QAbstractScrollArea {
@@ -126,13 +126,9 @@ private:
     // After lines came in at the top of a view at the top: moves what was
     // shown down by the new lines' height and paints only what that leaves.
     void paintNewLinesAtTop(int added, bool endsWithLineEnd);
-    // The top line furthest down: the last lines then fill the view.
-    int maxTop() const;
     // Sets the scroll bar to the text and the view, without moving the view
-    // by it.
+    // by it; the view keeps its top line where the text still reaches.
     void updateScrollBar();
-    // Works out the scroll bar's range if it was left behind.
-    void settleRange();
     // Brings the scroll bar and the view up to the text after changes made
     // while the panel could not be seen.
     void catchUp();
@@ -153,11 +149,6 @@ private:
     QPointer<QWidget> cover_;
     // The line at the top of the view; the scroll bar follows it.
     int top_ = 0;
-    // How many of the last lines fill the view, or -1 when not known.
-    mutable int bottomPage_ = -1;
-    // The scroll bar's range was not worked out after the oldest lines went
-    // (see prepend()).
-    bool rangeBehind_ = false;
     // The panel sets the scroll bar itself: its moves are not the user's.
     bool settingBar_ = false;
     // Changes were made while the panel could not be seen: the scroll bar

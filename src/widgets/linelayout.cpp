@@ -248,8 +248,8 @@ QRect LineLayout::characterRect(const TextLines& lines, int top, TextPosition at
 }
 
 int LineLayout::bottomPage(const TextLines& lines) const {
-    // The last lines that fit above the bottom margin.
-    const qreal room = height() - kMargin;
+    // The last lines whose rows end above the bottom margin.
+    const qreal room = height() - kMargin - 1;
     qreal used = 0;
     int fit = 0;
     for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
@@ -258,7 +258,7 @@ int LineLayout::bottomPage(const TextLines& lines) const {
             break;
         ++fit;
     }
-    return fit;
+    return std::max(1, fit);
 }
 
 void LineLayout::forget(const TextLines& lines) {

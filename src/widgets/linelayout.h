@@ -79,8 +79,8 @@ public:
     TextPosition positionAt(const TextLines& lines, int top, QPoint point) const;
     // Where the character at `at` is shown; null where it is not in view.
     QRect characterRect(const TextLines& lines, int top, TextPosition at) const;
-    // How many of the last lines fit in the view, at least one where there
-    // are lines.
+    // As a plain text widget counts them: how many of the last lines fit in
+    // the view, at least one. It is the scroll bar's page.
     int bottomPage(const TextLines& lines) const;
 
     // Forgets how every line is laid out.

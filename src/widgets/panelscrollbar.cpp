@@ -1,67 +1,58 @@
 #include "widgets/panelscrollbar.h"
 
-#include <QEvent>
-#include <QStyle>
+#include <QPaintEvent>
 #include <QStyleOptionSlider>
 
-#include <utility>
+#include <algorithm>
+#include <iterator>
 
 namespace veltrane {
 
-PanelScrollBar::PanelScrollBar(QWidget* parent, std::function<void()> beforeUse)
-    : QScrollBar(Qt::Vertical, parent), beforeUse_(std::move(beforeUse)) {}
+namespace {
 
-void PanelScrollBar::forgetLook() {
-    painted_.reset();
-    sameFrom_.reset();
+constexpr QStyle::SubControl kParts[] = {
+    QStyle::SC_ScrollBarSlider,  QStyle::SC_ScrollBarGroove,  QStyle::SC_ScrollBarAddLine,
+    QStyle::SC_ScrollBarSubLine, QStyle::SC_ScrollBarAddPage, QStyle::SC_ScrollBarSubPage,
+};
+
+} // namespace
+
+PanelScrollBar::PanelScrollBar(QWidget* parent) : QScrollBar(Qt::Vertical, parent) {}
+
+bool PanelScrollBar::Look::operator==(const Look& other) const {
+    return rect == other.rect && state == other.state && active == other.active &&
+           std::equal(std::begin(parts), std::end(parts), std::begin(other.parts)) &&
+           atMinimum == other.atMinimum && atMaximum == other.atMaximum;
 }
 
-bool PanelScrollBar::looksTheSameFrom(int maximum) {
-    if (!painted_ || value() != minimum() || !painted_->atMinimum || painted_->atMaximum)
-        return false;
-    if (sameFrom_ && pageStep() == sameFrom_->pageStep && maximum >= sameFrom_->maximum)
-        return true;
-    if (maximum - minimum() < 2)
-        return false;
+PanelScrollBar::Look PanelScrollBar::look() const {
     QStyleOptionSlider option;
     initStyleOption(&option);
-    option.maximum = minimum() + (maximum - minimum()) / 2;
-    const QRect handle =
-        style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this);
-    if (handle != painted_->handle)
-        return false;
-    sameFrom_ = SameFrom{option.maximum, pageStep()};
-    return true;
-}
-
-bool PanelScrollBar::event(QEvent* event) {
-    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::Wheel)
-        beforeUse_();
-    return QScrollBar::event(event);
+    Look look{option.rect,
+              option.state,
+              option.activeSubControls,
+              {},
+              option.sliderValue == option.minimum,
+              option.sliderValue == option.maximum};
+    for (size_t i = 0; i < std::size(kParts); ++i)
+        look.parts[i] = style()->subControlRect(QStyle::CC_ScrollBar, &option, kParts[i], this);
+    return look;
 }
 
 void PanelScrollBar::sliderChange(SliderChange change) {
+    // A change of range, value or steps that leaves every part where it was
+    // draws the same pixels again.
     if (change != SliderOrientationChange && painted_ && *painted_ == look())
         return;
     QScrollBar::sliderChange(change);
 }
 
 void PanelScrollBar::paintEvent(QPaintEvent* event) {
-    painted_ = look();
+    if (QRegion(rect()).subtracted(event->region()).isEmpty())
+        painted_ = look();
+    else
+        painted_.reset();
     QScrollBar::paintEvent(event);
-}
-
-void PanelScrollBar::resizeEvent(QResizeEvent* event) {
-    sameFrom_.reset();
-    QScrollBar::resizeEvent(event);
-}
-
-PanelScrollBar::Look PanelScrollBar::look() const {
-    QStyleOptionSlider option;
-    initStyleOption(&option);
-    return {
-        style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this),
-        value() == minimum(), value() == maximum()};
 }
 
 } // namespace veltrane

@@ -2,56 +2,47 @@
 
 #include <QRect>
 #include <QScrollBar>
+#include <QStyle>
 
-#include <functional>
 #include <optional>
 
 namespace veltrane {
 
-// The data panel's scroll bar. Every line put in front changes the scroll
-// bar's range, and a plain scroll bar repaints at each change; but once the
-// text is a few pages long, the handle keeps its place and size to the
-// pixel. This one repaints only when the handle or the arrows would look
-// different.
+// The data panel's scroll bar. Every line put in front changes its range,
+// and a plain scroll bar repaints at each change; but once the text is a
+// few pages long, most changes leave it looking the same to the pixel. This
+// one repaints only when what the style draws it from has changed: where
+// each of its parts is, worked out for the range, value and page step it
+// has now, and their states.
 class PanelScrollBar : public QScrollBar {
     Q_OBJECT
 
 public:
-    // `beforeUse` runs before the user's press or wheel acts on the bar.
-    PanelScrollBar(QWidget* parent, std::function<void()> beforeUse);
+    explicit PanelScrollBar(QWidget* parent = nullptr);
 
     // The next change repaints, whatever it is.
-    void forgetLook();
-
-    // Whether the bar, at its top, would look as it was last painted with
-    // any range from `maximum` up: the handle is already as small as it
-    // gets. Once found, the answer holds until the bar's size or page step
-    // changes.
-    bool looksTheSameFrom(int maximum);
+    void forgetLook() { painted_.reset(); }
 
 protected:
-    bool event(QEvent* event) override;
     void sliderChange(SliderChange change) override;
     void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // What a paint of the bar is drawn from, but for the numbers that serve
+    // only to place its parts.
     struct Look {
-        QRect handle;
+        QRect rect;
+        QStyle::State state;
+        QStyle::SubControls active;
+        QRect parts[6];
         bool atMinimum;
         bool atMaximum;
-        bool operator==(const Look&) const = default;
+        bool operator==(const Look& other) const;
     };
     Look look() const;
 
-    struct SameFrom {
-        int maximum;
-        int pageStep;
-    };
-
-    std::function<void()> beforeUse_;
+    // What the last paint of the whole bar drew.
     std::optional<Look> painted_;
-    std::optional<SameFrom> sameFrom_;
 };
 
 } // namespace veltrane

@@ -568,8 +568,8 @@ TEST_F(DataPanelTest, ScrollBarRepaintsOnlyWhenItLooksDifferent) {
 }
 
 // While lines come in front of a long text with the view at the top, the
-// scroll bar looks the same and its range is left behind; whatever the user
-// then does with the panel finds the range of all the text.
+// scroll bar often looks the same; whatever the user then does with the
+// panel finds the range of all the text.
 TEST_F(DataPanelTest, ScrollBarRangeIsRightWhenTheUserComesToIt) {
     showPanel();
     QScrollBar* bar = panel.verticalScrollBar();
