@@ -9,13 +9,13 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyleHints>
 #include <QTextCharFormat>
 #include <QWindow>
 
 #include <algorithm>
 #include <cmath>
 #include <optional>
-#include <utility>
 
 namespace veltrane {
 
@@ -368,7 +368,17 @@ void DataPanel::mousePressEvent(QMouseEvent* event) {
         event->ignore();
         return;
     }
-    const Position at = positionAt(event->position().toPoint());
+    const QPoint point = event->position().toPoint();
+    const Position at = positionAt(point);
+    if (tripleClick_.isActive() &&
+        (point - tripleClickAt_).manhattanLength() < QApplication::startDragDistance()) {
+        // A triple click selects the line, with its line end.
+        tripleClick_.stop();
+        text_.selectLine(at.line);
+        selectionChanged();
+        offerSelection();
+        return;
+    }
     if (event->modifiers() & Qt::ShiftModifier)
         text_.extendTo(at);
     else
@@ -401,6 +411,10 @@ void DataPanel::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void DataPanel::timerEvent(QTimerEvent* event) {
+    if (event->timerId() == tripleClick_.timerId()) {
+        tripleClick_.stop();
+        return;
+    }
     if (event->timerId() != dragScroll_.timerId()) {
         QAbstractScrollArea::timerEvent(event);
         return;
@@ -416,34 +430,37 @@ void DataPanel::timerEvent(QTimerEvent* event) {
 
 void DataPanel::mouseDoubleClickEvent(QMouseEvent* event) {
     event->accept();
+    selecting_ = false;
+    tripleClickAt_ = event->position().toPoint();
+    tripleClick_.start(QGuiApplication::styleHints()->mouseDoubleClickInterval(), this);
     emit doubleClicked();
 }
 
 void DataPanel::keyPressEvent(QKeyEvent* event) {
+    // The keys of a read-only text box; and Ctrl+Home and Ctrl+End, which
+    // take the view to either end of the text as Home and End do.
+    std::optional<QAbstractSlider::SliderAction> move;
     if (event == QKeySequence::Copy) {
         copy();
     } else if (event == QKeySequence::SelectAll) {
         selectAll();
+    } else if (event->key() == Qt::Key_Space) {
+        move = event->modifiers() & Qt::ShiftModifier ? QAbstractSlider::SliderPageStepSub
+                                                      : QAbstractSlider::SliderPageStepAdd;
+    } else if ((event->key() == Qt::Key_Home && event->modifiers() == Qt::NoModifier) ||
+               event == QKeySequence::MoveToStartOfDocument) {
+        move = QAbstractSlider::SliderToMinimum;
+    } else if ((event->key() == Qt::Key_End && event->modifiers() == Qt::NoModifier) ||
+               event == QKeySequence::MoveToEndOfDocument) {
+        move = QAbstractSlider::SliderToMaximum;
     } else {
-        // The keys that move the view, as the scroll bar's own actions.
-        static constexpr std::pair<QKeySequence::StandardKey, QAbstractSlider::SliderAction>
-            kMoves[] = {
-                {QKeySequence::MoveToStartOfDocument, QAbstractSlider::SliderToMinimum},
-                {QKeySequence::MoveToEndOfDocument, QAbstractSlider::SliderToMaximum},
-                {QKeySequence::MoveToPreviousPage, QAbstractSlider::SliderPageStepSub},
-                {QKeySequence::MoveToNextPage, QAbstractSlider::SliderPageStepAdd},
-                {QKeySequence::MoveToPreviousLine, QAbstractSlider::SliderSingleStepSub},
-                {QKeySequence::MoveToNextLine, QAbstractSlider::SliderSingleStepAdd},
-            };
-        const auto move = std::find_if(std::begin(kMoves), std::end(kMoves),
-                                       [event](const auto& m) { return event == m.first; });
-        if (move == std::end(kMoves)) {
-            // Typing edits nothing; the key goes on to the window.
-            event->ignore();
-            return;
-        }
-        verticalScrollBar()->triggerAction(move->second);
+        // Page Up and Down, and the arrows with any modifier; typing edits
+        // nothing and goes on to the window.
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
     }
+    if (move)
+        verticalScrollBar()->triggerAction(*move);
     event->accept();
 }
 

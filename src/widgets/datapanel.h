@@ -15,9 +15,10 @@ class QMenu;
 namespace veltrane {
 
 // The data panel: shows the scan report, or the encoder lines newest first.
-// The user can select and copy but not edit. Lines wrap at the panel's width
-// (there is no horizontal scroll bar); the vertical scroll bar is always
-// there and moves a line at a time.
+// The user can select and copy but not edit; the keys, the wheel, the
+// scroll bar and a triple click do what they do in a read-only text box.
+// Lines wrap at the panel's width (there is no horizontal scroll bar); the
+// vertical scroll bar is always there and moves a line at a time.
 //
 // The panel gives back exactly the characters put in (text(), copying): the
 // report's CR LF, the encoder's lone LF and a CR inside a line included. A
@@ -104,7 +105,8 @@ public slots:
 
 signals:
     // A double click on the text. The panel does nothing else with it (no
-    // word selection): the window decides what a double click means.
+    // word selection): the window decides what a double click means. A
+    // click right after it, a triple click, selects the line.
     void doubleClicked();
 
 protected:
@@ -158,6 +160,9 @@ private:
     // Scrolls while the mouse drags a selection past the view's edge.
     QBasicTimer dragScroll_;
     QPoint dragAt_;
+    // A press this soon after a double click, and near it, is a triple click.
+    QBasicTimer tripleClick_;
+    QPoint tripleClickAt_;
 };
 
 } // namespace veltrane

@@ -8,6 +8,8 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSignalSpy>
+#include <QStyleHints>
 #include <QStyleOptionSlider>
 #include <QTest>
 #include <QTextBlock>
@@ -306,6 +308,96 @@ TEST_F(PagingTest, TheHandleFollowsTheTextAtEveryPoll) {
             }
         }
     }
+}
+
+} // namespace
+} // namespace veltrane
+
+namespace veltrane {
+namespace {
+
+// Every key from the middle of the text: the view moves as a read-only text
+// box's does, and a key the box leaves alone goes on to the window from the
+// panel too. (Ctrl+Home and Ctrl+End, which a text box ignores, take the
+// panel to the ends of its text: see the moves above.)
+TEST_F(PagingTest, TheKeysOfAReadOnlyTextBoxMoveTheViewAlike) {
+    struct Key {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        QString text;
+    };
+    const std::vector<Key> keys = {
+        {"Home", Qt::Key_Home, {}, {}},
+        {"End", Qt::Key_End, {}, {}},
+        {"Space", Qt::Key_Space, {}, " "},
+        {"Shift+Space", Qt::Key_Space, Qt::ShiftModifier, " "},
+        {"Ctrl+Up", Qt::Key_Up, Qt::ControlModifier, {}},
+        {"Ctrl+Down", Qt::Key_Down, Qt::ControlModifier, {}},
+        {"Up", Qt::Key_Up, {}, {}},
+        {"Down", Qt::Key_Down, {}, {}},
+        {"Shift+Down", Qt::Key_Down, Qt::ShiftModifier, {}},
+        {"Alt+Up", Qt::Key_Up, Qt::AltModifier, {}},
+        {"Page Up", Qt::Key_PageUp, {}, {}},
+        {"Page Down", Qt::Key_PageDown, {}, {}},
+        {"Shift+Page Down", Qt::Key_PageDown, Qt::ShiftModifier, {}},
+        {"Ctrl+Page Up", Qt::Key_PageUp, Qt::ControlModifier, {}},
+        {"Shift+Home", Qt::Key_Home, Qt::ShiftModifier, {}},
+        {"Left", Qt::Key_Left, {}, {}},
+        {"Right", Qt::Key_Right, {}, {}},
+        {"a letter", Qt::Key_A, {}, "a"},
+        {"Return", Qt::Key_Return, {}, "\r"},
+        {"Backspace", Qt::Key_Backspace, {}, "\b"},
+        {"Escape", Qt::Key_Escape, {}, "\x1b"},
+    };
+    stream(befores()[1], 100, kBoardPace);
+    const QString before = panel().text();
+    for (const Key& k : keys) {
+        SCOPED_TRACE(k.name);
+        for (QAbstractScrollArea* area :
+             {static_cast<QAbstractScrollArea*>(&panel()), static_cast<QAbstractScrollArea*>(&box)})
+            area->verticalScrollBar()->setValue(40);
+        std::vector<bool> accepted;
+        for (QAbstractScrollArea* area : {static_cast<QAbstractScrollArea*>(&panel()),
+                                          static_cast<QAbstractScrollArea*>(&box)}) {
+            QKeyEvent press(QEvent::KeyPress, k.key, k.modifiers, k.text);
+            QApplication::sendEvent(area, &press);
+            accepted.push_back(press.isAccepted());
+        }
+        QApplication::processEvents();
+        expectTheSameView();
+        EXPECT_EQ(accepted[0], accepted[1]) << "the panel took it: " << accepted[0];
+    }
+    EXPECT_EQ(panel().text(), before);
+}
+
+// A triple click selects the line under it with its line end, as in a text
+// box; the double click before it is still told to the window (which empties
+// the panel), and a click that comes too late after it is a plain click.
+TEST_F(PagingTest, ATripleClickSelectsTheLine) {
+    startAfter(befores()[1]);
+    showInTheBox();
+    QSignalSpy doubleClicks(&panel(), &DataPanel::doubleClicked);
+    const QPoint third(30, 4 + 2 * panel().fontMetrics().height() + 5);
+    for (QAbstractScrollArea* area :
+         {static_cast<QAbstractScrollArea*>(&panel()), static_cast<QAbstractScrollArea*>(&box)}) {
+        QTest::mouseClick(area->viewport(), Qt::LeftButton, {}, third);
+        QTest::mouseDClick(area->viewport(), Qt::LeftButton, {}, third);
+        QTest::mouseClick(area->viewport(), Qt::LeftButton, {}, third);
+    }
+    EXPECT_EQ(doubleClicks.count(), 1);
+    const QString line = panel().line(2);
+    ASSERT_FALSE(line.isEmpty());
+    EXPECT_EQ(box.textCursor().selectedText(), line + QChar(0x2029))
+        << "the line a text box selects";
+    EXPECT_EQ(panel().selectedText(), line + "\r\n");
+
+    QTest::mouseClick(panel().viewport(), Qt::LeftButton, {}, third);
+    QTest::mouseDClick(panel().viewport(), Qt::LeftButton, {}, third);
+    QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 100);
+    QTest::mouseClick(panel().viewport(), Qt::LeftButton, {}, third);
+    EXPECT_FALSE(panel().hasSelection()) << "too late for a triple click";
+    EXPECT_EQ(doubleClicks.count(), 2);
 }
 
 } // namespace
