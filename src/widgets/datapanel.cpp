@@ -1,5 +1,6 @@
 #include "widgets/datapanel.h"
 
+#include "widgets/panelaccessible.h"
 #include "widgets/panelscrollbar.h"
 
 #include <QApplication>
@@ -33,6 +34,7 @@ bool endsWithLineEnd(const QString& text) {
 } // namespace
 
 DataPanel::DataPanel(QWidget* parent) : QAbstractScrollArea(parent) {
+    installPanelAccessible();
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBar(new PanelScrollBar(this));
@@ -137,6 +139,20 @@ int DataPanel::lineAt(const QPoint& point) const {
 
 DataPanel::Position DataPanel::positionAt(const QPoint& point) const {
     return layout_.positionAt(text_.lines(), top_, point);
+}
+
+QRect DataPanel::characterRect(Position at) const {
+    return layout_.characterRect(text_.lines(), top_, text_.clamp(at));
+}
+
+void DataPanel::showLine(int index) {
+    if (index < 0 || index >= lineCount())
+        return;
+    QScrollBar* bar = verticalScrollBar();
+    if (index < top_)
+        bar->setValue(index);
+    else if (index >= top_ + bar->pageStep())
+        bar->setValue(index - bar->pageStep() + 1);
 }
 
 void DataPanel::updateScrollBar() {

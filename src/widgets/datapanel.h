@@ -8,6 +8,7 @@
 #include <QBasicTimer>
 #include <QPoint>
 #include <QPointer>
+#include <QRect>
 #include <QString>
 
 class QMenu;
@@ -26,7 +27,8 @@ namespace veltrane {
 //
 // The text and the selection are a PanelText; the lines are laid out as a
 // plain text widget lays them out (LineLayout), so the panel looks the same
-// to the pixel; the panel itself takes the events and paints. The work
+// to the pixel; a screen reader reads them as a read-only text box's
+// (installPanelAccessible()); the panel itself takes the events and paints. The work
 // after a change is what the eye can tell: with the view at the top, the
 // lines already shown are moved down on the screen and only the new ones
 // are laid out and painted (with the margin above and the line below them
@@ -74,8 +76,13 @@ public:
     int lineAt(const QPoint& point) const;
     // The place in the text nearest `point` in the viewport.
     Position positionAt(const QPoint& point) const;
+    // Where the character at `at` is shown in the viewport; null where it
+    // is not in view.
+    QRect characterRect(Position at) const;
     // The line at the top of the view.
     int topLine() const { return top_; }
+    // Moves the view as little as it takes to show line `index`.
+    void showLine(int index);
 
     // Whether the text of earlier replacements is still being freed.
     bool isDisposing() const { return !disposer_.idle(); }
