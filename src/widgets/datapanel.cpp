@@ -53,11 +53,6 @@ void DataPanel::replace(const QString& text) {
     disposer_.dispose(text_.replace(text));
     layout_.forget(text_.lines());
     top_ = 0;
-    if (!canBeSeen()) {
-        stale_ = true;
-        return;
-    }
-    stale_ = false;
     updateScrollBar();
     viewport()->update();
 }
@@ -69,9 +64,6 @@ void DataPanel::clear() {
 void DataPanel::prepend(const QString& block) {
     if (block.isEmpty())
         return;
-    const bool seen = canBeSeen();
-    if (seen && stale_)
-        catchUp();
     const bool atTop = top_ == 0;
     const int added = text_.prepend(block);
     text_.keepNewest(kMaxLines);
@@ -79,12 +71,13 @@ void DataPanel::prepend(const QString& block) {
     // the bottom.
     const int shown = atTop ? 0 : top_ + added;
     top_ = shown;
-    if (!seen) {
-        stale_ = true;
-        return;
-    }
     // The handle's size and place follow the text at every change.
     updateScrollBar();
+    if (!canBeSeen()) {
+        // Painted when it is seen again (under the cover, not at all).
+        viewport()->update();
+        return;
+    }
     if (!atTop) {
         // The lines in view are where they were on the screen.
         if (top_ != shown)
@@ -170,18 +163,6 @@ void DataPanel::updateScrollBar() {
     settingBar_ = false;
 }
 
-void DataPanel::catchUp() {
-    if (!stale_)
-        return;
-    stale_ = false;
-    if (layout_.setView(viewport()->size()))
-        layout_.forget(text_.lines());
-    updateScrollBar();
-    static_cast<PanelScrollBar*>(verticalScrollBar())->forgetLook();
-    verticalScrollBar()->update();
-    viewport()->update();
-}
-
 void DataPanel::scrollContentsBy(int, int) {
     if (settingBar_)
         return;
@@ -193,17 +174,12 @@ void DataPanel::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
     if (layout_.setView(viewport()->size()))
         layout_.forget(text_.lines());
-    if (canBeSeen()) {
-        updateScrollBar();
-    } else {
-        stale_ = true;
-    }
+    updateScrollBar();
 }
 
 void DataPanel::showEvent(QShowEvent* event) {
     QAbstractScrollArea::showEvent(event);
-    if (canBeSeen())
-        catchUp();
+    updateScrollBar();
 }
 
 void DataPanel::changeEvent(QEvent* event) {
@@ -211,12 +187,8 @@ void DataPanel::changeEvent(QEvent* event) {
     if (event->type() == QEvent::FontChange) {
         layout_.setFont(font());
         layout_.forget(text_.lines());
-        if (canBeSeen()) {
-            updateScrollBar();
-            viewport()->update();
-        } else {
-            stale_ = true;
-        }
+        updateScrollBar();
+        viewport()->update();
     }
 }
 
@@ -226,6 +198,7 @@ void DataPanel::setCoveredBy(QWidget* cover) {
     cover_ = cover;
     if (cover_)
         cover_->installEventFilter(this);
+    setUpdatesEnabled(!cover_ || cover_->isHidden());
 }
 
 bool DataPanel::canBeSeen() const {
@@ -236,15 +209,11 @@ bool DataPanel::canBeSeen() const {
 }
 
 bool DataPanel::eventFilter(QObject* watched, QEvent* event) {
-    // Once the cover has gone (after its hide event has been handled).
-    if (watched == cover_ && event->type() == QEvent::Hide)
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                if (canBeSeen())
-                    catchUp();
-            },
-            Qt::QueuedConnection);
+    // Under the cover nothing of the panel is painted, its scroll bar
+    // included, however often the cover paints (the graph at every record).
+    // Once uncovered, all of it is painted afresh as it is now.
+    if (watched == cover_ && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+        setUpdatesEnabled(event->type() == QEvent::Hide);
     return QAbstractScrollArea::eventFilter(watched, event);
 }
 
@@ -272,11 +241,6 @@ const QBrush& DataPanel::background() const {
 bool DataPanel::viewportEvent(QEvent* event) {
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
         settleBackground();
-    // A window shown again after being minimised comes back through a paint.
-    // (Under a cover that does not paint every pixel of its own, Qt paints
-    // the panel too, where nobody sees it; that is no reason to catch up.)
-    if (event->type() == QEvent::Paint && stale_ && canBeSeen())
-        catchUp();
     return QAbstractScrollArea::viewportEvent(event);
 }
 

@@ -34,9 +34,9 @@ namespace veltrane {
 // are laid out and painted (with the margin above and the line below them
 // where a line may draw outside its rows, as an accent above a capital
 // does); the scroll bar follows the text at every change but is repainted
-// only when it looks different (PanelScrollBar). A panel that cannot be seen (hidden, its window
-// not exposed, or covered by the widget given to setCoveredBy()) keeps its
-// text exact but paints nothing until it can be seen again.
+// only when it looks different (PanelScrollBar). A panel under the widget
+// given to setCoveredBy() paints nothing, its scroll bar included, and shows
+// what it holds at once when uncovered.
 class DataPanel : public QAbstractScrollArea {
     Q_OBJECT
 
@@ -87,8 +87,9 @@ public:
     // Whether the text of earlier replacements is still being freed.
     bool isDisposing() const { return !disposer_.idle(); }
 
-    // `cover`, a sibling laid over the panel, hides it whenever `cover` is
-    // shown (the track graph over the text). Null: nothing covers it.
+    // `cover`, a sibling laid over the whole panel that paints all of its
+    // own pixels, hides the panel whenever it is shown (the track graph over
+    // the text). Null: nothing covers it.
     void setCoveredBy(QWidget* cover);
 
     // Whether the user can see the panel now: shown, in an exposed window,
@@ -138,9 +139,6 @@ private:
     // Sets the scroll bar to the text and the view, without moving the view
     // by it; the view keeps its top line where the text still reaches.
     void updateScrollBar();
-    // Brings the scroll bar and the view up to the text after changes made
-    // while the panel could not be seen.
-    void catchUp();
     // The selection changed: shown again.
     void selectionChanged();
     // The selection as the X11 primary selection, where there is one.
@@ -160,9 +158,6 @@ private:
     int top_ = 0;
     // The panel sets the scroll bar itself: its moves are not the user's.
     bool settingBar_ = false;
-    // Changes were made while the panel could not be seen: the scroll bar
-    // and the picture are behind the text.
-    bool stale_ = false;
     bool selecting_ = false;
     // Scrolls while the mouse drags a selection past the view's edge.
     QBasicTimer dragScroll_;

@@ -20,9 +20,6 @@ class PanelScrollBar : public QScrollBar {
 public:
     explicit PanelScrollBar(QWidget* parent = nullptr);
 
-    // The next change repaints, whatever it is.
-    void forgetLook() { painted_.reset(); }
-
 protected:
     void sliderChange(SliderChange change) override;
     void paintEvent(QPaintEvent* event) override;

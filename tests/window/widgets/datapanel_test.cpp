@@ -2,6 +2,7 @@
 #include "encoder/lineend.h"
 #include "tests/unit/encoder/textprinter.h"
 #include "widgets/datapanel.h"
+#include "widgets/picturebox.h"
 
 #include "tests/support/wait.h"
 
@@ -629,16 +630,19 @@ TEST_F(DataPanelTest, ScrollBarRangeIsRightWhenTheUserComesToIt) {
     EXPECT_EQ(bottomLine(panel), QStringLiteral("old %1").arg(6 * 9));
 }
 
-// A panel under a cover (the track graph) or hidden keeps its text exact but
-// paints nothing; when it can be seen again it shows what it would have
-// shown all along.
-TEST_F(DataPanelTest, UnseenPanelPaintsNothingAndCatchesUpWhenSeen) {
+// A panel under a cover (the track graph, which paints itself again at every
+// record) keeps its text exact but paints nothing, its scroll bar included;
+// once uncovered it shows at once what a panel painted afresh shows. A
+// hidden panel shows its newest lines when shown again.
+TEST_F(DataPanelTest, CoveredPanelPaintsNothingAndShowsTheTruthWhenUncovered) {
     QWidget window;
     window.resize(400, 300);
     auto* inside = new DataPanel(&window);
     inside->setGeometry(0, 0, 369, 273);
-    auto* cover = new QWidget(&window); // created later, so it lies above
-    cover->setGeometry(0, 0, 369, 275);
+    inside->setFont(consoleFont());
+    // Created later, so it lies above; like the graph, not opaque to Qt.
+    auto* cover = new PictureBox(QSize(365, 271), &window);
+    cover->move(0, 0);
     cover->hide();
     inside->setCoveredBy(cover);
     window.show();
@@ -647,52 +651,59 @@ TEST_F(DataPanelTest, UnseenPanelPaintsNothingAndCatchesUpWhenSeen) {
 
     struct Case {
         const char* name;
+        QString held;
         int scrolledTo; // -1: the view stays at the top
         QString topAfter;
     };
     const std::vector<Case> cases = {
-        {"view at the top", -1, "poll 3 b"},
-        {"view scrolled down", 120, "old 179"},
+        {"view at the top", lines(300, "old"), -1, "poll 3 b"},
+        {"view scrolled down", lines(300, "old"), 120, "old 179"},
+        {"after a report", report(), -1, "poll 3 b"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        inside->replace(lines(300, "old"));
+        inside->replace(c.held);
         QApplication::processEvents();
         if (c.scrolledTo >= 0)
             bar->setValue(c.scrolledTo);
         QApplication::processEvents();
         cover->show();
-        test::settle(30); // the cover's own first paint passes through the panel
-
+        QApplication::processEvents();
         EXPECT_FALSE(inside->canBeSeen());
 
         PaintSpy text(inside->viewport());
         PaintSpy scroll(bar);
+        PaintSpy frame(inside);
         EncoderStream stream;
-        QString expected = lines(300, "old");
+        QString expected = c.held;
         for (int poll = 0; poll < 4; ++poll) {
             const QString block = stream.take(QStringLiteral("poll %1 a\npoll %1 b\n").arg(poll));
             inside->prepend(block);
             expected.prepend(block);
+            cover->update();
             QApplication::processEvents();
         }
         EXPECT_EQ(text.paints, 0);
         EXPECT_EQ(scroll.paints, 0);
+        EXPECT_EQ(frame.paints, 0);
         EXPECT_EQ(inside->text(), expected);
 
         cover->hide();
         QApplication::processEvents();
-        QApplication::processEvents();
         EXPECT_TRUE(inside->canBeSeen());
-        EXPECT_GT(text.paints, 0);
         EXPECT_EQ(topLine(*inside), c.topAfter);
 
         DataPanel fresh;
+        fresh.setFont(inside->font());
         fresh.resize(inside->size());
+        fresh.move(420, 0); // beside the window, on a real screen too
         fresh.replace(expected);
         fresh.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&fresh));
+        fresh.verticalScrollBar()->setValue(bar->value());
         EXPECT_EQ(bar->maximum(), fresh.verticalScrollBar()->maximum());
+        EXPECT_EQ(onScreen(*inside->viewport()), onScreen(*fresh.viewport()));
+        EXPECT_EQ(onScreen(*bar), onScreen(*fresh.verticalScrollBar()));
     }
 
     // Hidden, then shown.
