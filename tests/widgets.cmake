@@ -15,6 +15,7 @@ veltrane_test(widgets_window KIND window
     SOURCES window/widgets/datapanel_test.cpp
             window/widgets/panelpaging_test.cpp
             window/widgets/panelaccessible_test.cpp
+            window/widgets/paneltexts.h
             window/widgets/linedisposer_test.cpp
             window/widgets/drawable.h
             window/widgets/picturebox_test.cpp

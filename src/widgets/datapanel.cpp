@@ -11,7 +11,6 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyleHints>
-#include <QTextCharFormat>
 #include <QWindow>
 
 #include <algorithm>
@@ -45,8 +44,6 @@ DataPanel::DataPanel(QWidget* parent) : QAbstractScrollArea(parent) {
     layout_.setFont(font());
     layout_.setView(viewport()->size());
 }
-
-DataPanel::~DataPanel() = default;
 
 void DataPanel::replace(const QString& text) {
     // Few lines go at once, many a slice at a time.
@@ -121,13 +118,7 @@ void DataPanel::paintNewLinesAtTop(int added, bool endsWithLineEnd) {
 }
 
 int DataPanel::lineAt(const QPoint& point) const {
-    if (point.y() < 0 || point.y() >= viewport()->height())
-        return -1;
-    const Position at = positionAt(point);
-    const qreal y = at.line < lineCount() ? layout_.lineY(text_.lines(), top_, at.line) : -1;
-    if (y < 0 || point.y() < y)
-        return -1;
-    return at.line;
+    return layout_.lineAt(text_.lines(), top_, point);
 }
 
 DataPanel::Position DataPanel::positionAt(const QPoint& point) const {
@@ -136,16 +127,6 @@ DataPanel::Position DataPanel::positionAt(const QPoint& point) const {
 
 QRect DataPanel::characterRect(Position at) const {
     return layout_.characterRect(text_.lines(), top_, text_.clamp(at));
-}
-
-void DataPanel::showLine(int index) {
-    if (index < 0 || index >= lineCount())
-        return;
-    QScrollBar* bar = verticalScrollBar();
-    if (index < top_)
-        bar->setValue(index);
-    else if (index >= top_ + bar->pageStep())
-        bar->setValue(index - bar->pageStep() + 1);
 }
 
 void DataPanel::updateScrollBar() {
@@ -257,47 +238,14 @@ void DataPanel::paintEvent(QPaintEvent* event) {
     painter.setClipRect(area);
     painter.setPen(palette().text().color());
     painter.setFont(layout_.font());
-
-    const auto [from, to] = text_.selection();
-    std::optional<QTextCharFormat> selected;
-    if (from != to) {
-        selected.emplace();
-        selected->setBackground(palette().brush(QPalette::Highlight));
-        selected->setForeground(palette().brush(QPalette::HighlightedText));
-    }
-
     qreal y = layout_.firstLineY(top_);
     for (int i = top_; i < lineCount() && y <= layout_.height(); ++i) {
         const TextLine& line = text_.at(i);
         const qreal height = layout_.heightOf(line);
         // A line drawn outside its rows may reach the area from next door.
         const int reach = layout_.staysInItsRows(line) ? 0 : layout_.reachOutside();
-        if (y + height + reach >= area.top() && y - reach <= area.bottom()) {
-            const bool inSelection = selected && i >= from.line && i <= to.line;
-            if (layout_.isPlain(line) && !inSelection) {
-                // Where a laid-out row would put the same glyphs.
-                layout_.drawPlain(painter, line.text, QPointF(kMargin, y + layout_.rowAscent()));
-            } else {
-                QList<QTextLayout::FormatRange> selections;
-                if (inSelection) {
-                    const int start = i == from.line ? from.column : 0;
-                    const int end = i == to.line ? to.column : int(line.text.size());
-                    if (end > start)
-                        selections.append({start, end - start, *selected});
-                    // A selected line end shows as the rest of the row
-                    // selected.
-                    if (i < to.line) {
-                        QTextCharFormat full = *selected;
-                        full.setProperty(QTextFormat::FullWidthSelection, true);
-                        selections.append({int(line.text.size()), 1, full});
-                    }
-                }
-                // Lines are painted top to bottom, as a text widget does.
-                layout_.drawQueued(painter);
-                layout_.layOut(line);
-                line.layout->draw(&painter, QPointF(0, y), selections, area);
-            }
-        }
+        if (y + height + reach >= area.top() && y - reach <= area.bottom())
+            layout_.draw(painter, line, y, text_.selectionIn(i), palette(), area);
         y += height;
     }
     layout_.drawQueued(painter);

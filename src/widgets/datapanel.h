@@ -48,7 +48,7 @@ public:
     using Position = TextPosition;
 
     explicit DataPanel(QWidget* parent = nullptr);
-    ~DataPanel() override;
+    ~DataPanel() override = default;
 
     // Replaces everything the panel held with `text` and shows its top. The
     // cost does not grow with what the panel held: a big old text is set
@@ -81,8 +81,6 @@ public:
     QRect characterRect(Position at) const;
     // The line at the top of the view.
     int topLine() const { return top_; }
-    // Moves the view as little as it takes to show line `index`.
-    void showLine(int index);
 
     // Whether the text of earlier replacements is still being freed.
     bool isDisposing() const { return !disposer_.idle(); }

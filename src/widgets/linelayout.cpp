@@ -6,6 +6,8 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPalette>
+#include <QTextCharFormat>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -168,6 +170,32 @@ bool LineLayout::drawsInsideItsRow(const QString& text) {
     return true;
 }
 
+void LineLayout::draw(QPainter& painter, const TextLine& line, qreal y,
+                      const std::optional<LineSelection>& selected, const QPalette& palette,
+                      QRect clip) {
+    if (isPlain(line) && !selected) {
+        // Where a laid-out row would put the same glyphs.
+        drawPlain(painter, line.text, QPointF(kMargin, y + rowAscent_));
+        return;
+    }
+    QList<QTextLayout::FormatRange> selections;
+    if (selected) {
+        QTextCharFormat format;
+        format.setBackground(palette.brush(QPalette::Highlight));
+        format.setForeground(palette.brush(QPalette::HighlightedText));
+        if (selected->to > selected->from)
+            selections.append({selected->from, selected->to - selected->from, format});
+        // A selected line end shows as the rest of the row selected.
+        if (selected->lineEnd) {
+            format.setProperty(QTextFormat::FullWidthSelection, true);
+            selections.append({int(line.text.size()), 1, format});
+        }
+    }
+    drawQueued(painter);
+    layOut(line);
+    line.layout->draw(&painter, QPointF(0, y), selections, clip);
+}
+
 void LineLayout::drawPlain(QPainter& painter, const QString& text, QPointF at) {
     if (!rowFont_.isValid()) {
         painter.drawText(at, text);
@@ -209,6 +237,16 @@ qreal LineLayout::lineY(const TextLines& lines, int top, int index) const {
         y += heightOf(lines[size_t(i)]);
     }
     return -1;
+}
+
+int LineLayout::lineAt(const TextLines& lines, int top, QPoint point) const {
+    if (point.y() < 0 || point.y() >= height())
+        return -1;
+    const TextPosition at = positionAt(lines, top, point);
+    const qreal y = at.line < int(lines.size()) ? lineY(lines, top, at.line) : -1;
+    if (y < 0 || point.y() < y)
+        return -1;
+    return at.line;
 }
 
 TextPosition LineLayout::positionAt(const TextLines& lines, int top, QPoint point) const {

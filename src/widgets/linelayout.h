@@ -13,9 +13,11 @@
 #include <QTextOption>
 
 #include <array>
+#include <optional>
 #include <vector>
 
 class QPainter;
+class QPalette;
 
 namespace veltrane {
 
@@ -62,19 +64,21 @@ public:
     // reachOutside().
     bool staysInItsRows(const TextLine& line) const { return isPlain(line) && rowInkInside_; }
     int reachOutside() const { return reachOutside_; }
-    // Where a plain line's baseline falls below its row's top.
-    qreal rowAscent() const { return rowAscent_; }
 
-    // Draws a plain line with its baseline's start at `at`: at once when the
-    // row has no glyphs of its own, otherwise with the next drawQueued(), so
-    // that the plain lines of a paint go in one glyph run.
-    void drawPlain(QPainter& painter, const QString& text, QPointF at);
+    // Draws `line`, its top `y` pixels down the view, with the part of it
+    // that is selected in the palette's colours of a selection; within
+    // `clip`. Lines are drawn top to bottom, as a text widget draws them; a
+    // paint ends with drawQueued().
+    void draw(QPainter& painter, const TextLine& line, qreal y,
+              const std::optional<LineSelection>& selected, const QPalette& palette, QRect clip);
     void drawQueued(QPainter& painter);
 
     // Where lines stand in the view, its top line `top`, in pixels from the
     // view's top: the first, line `index` (-1 where it is not in view).
     qreal firstLineY(int top) const;
     qreal lineY(const TextLines& lines, int top, int index) const;
+    // The line shown at `point` in the view, or -1 where there is none.
+    int lineAt(const TextLines& lines, int top, QPoint point) const;
     // The place in the text nearest `point` in the view.
     TextPosition positionAt(const TextLines& lines, int top, QPoint point) const;
     // Where the character at `at` is shown; null where it is not in view.
@@ -91,6 +95,10 @@ public:
 
 private:
     QTextOption textOption() const;
+    // Draws a plain line with its baseline's start at `at`: at once when the
+    // row has no glyphs of its own, otherwise with the next drawQueued(), so
+    // that the plain lines of a paint go in one glyph run.
+    void drawPlain(QPainter& painter, const QString& text, QPointF at);
     void measureRows();
     // Whether `text`, printable ASCII in the measured row, draws only
     // inside its row's pixels.

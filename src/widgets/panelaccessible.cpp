@@ -84,7 +84,13 @@ public:
         return offset(panel().positionAt(at));
     }
     void scrollToSubstring(int start, int) override {
-        panel().showLine(content().positionAt(start).line);
+        // The view moves as little as it takes to show the line.
+        const int line = content().positionAt(start).line;
+        QScrollBar* bar = panel().verticalScrollBar();
+        if (line < panel().topLine())
+            bar->setValue(line);
+        else if (line >= panel().topLine() + bar->pageStep())
+            bar->setValue(line - bar->pageStep() + 1);
     }
     QString attributes(int offset, int* start, int* end) const override {
         // One look for all the text.

@@ -123,6 +123,15 @@ void PanelText::select(TextPosition anchor, TextPosition cursor) {
     cursor_ = clamp(cursor);
 }
 
+std::optional<LineSelection> PanelText::selectionIn(int index) const {
+    const auto [from, to] = selection();
+    if (from == to || index < from.line || index > to.line || index >= lineCount())
+        return std::nullopt;
+    return LineSelection{index == from.line ? from.column : 0,
+                         index == to.line ? to.column : int(at(index).text.size()),
+                         index < to.line};
+}
+
 void PanelText::selectLine(int index) {
     if (index < 0 || index >= lineCount())
         return;

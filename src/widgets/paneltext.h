@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <compare>
+#include <optional>
 #include <utility>
 
 namespace veltrane {
@@ -16,6 +17,15 @@ struct TextPosition {
     int line = 0;
     int column = 0;
     friend auto operator<=>(const TextPosition&, const TextPosition&) = default;
+};
+
+// The part of one line a selection covers: its characters from `from` to
+// `to`, and whether it goes on past the line's end.
+struct LineSelection {
+    int from = 0;
+    int to = 0;
+    bool lineEnd = false;
+    friend bool operator==(const LineSelection&, const LineSelection&) = default;
 };
 
 // What the data panel holds, without the widget: its lines, newest on top,
@@ -79,6 +89,9 @@ public:
         return std::minmax(anchor_, cursor_);
     }
     QString selectedText() const { return textBetween(anchor_, cursor_); }
+    // What the selection covers of line `index`; nothing where it misses
+    // the line or is empty.
+    std::optional<LineSelection> selectionIn(int index) const;
 
 private:
     // Characters of line `index` with its line end.

@@ -222,6 +222,44 @@ TEST(PanelText, ATripleClickSelectsTheLineWithItsLineEnd) {
     EXPECT_EQ(ended.selection().second, ended.end());
 }
 
+// What a selection covers of each line, as a paint shows it: the selected
+// characters, and the rest of the row where it goes on past the line end.
+TEST(PanelText, EachLineKnowsWhatOfItIsSelected) {
+    struct Case {
+        const char* name;
+        TextPosition anchor;
+        TextPosition cursor;
+        std::vector<std::optional<LineSelection>> lines; // lines 0 to 3
+    };
+    const std::vector<Case> cases = {
+        {"nothing", {1, 2}, {1, 2}, {std::nullopt, std::nullopt, std::nullopt, std::nullopt}},
+        {"inside one line",
+         {1, 1},
+         {1, 3},
+         {std::nullopt, LineSelection{1, 3, false}, std::nullopt, std::nullopt}},
+        {"across two lines, backwards",
+         {2, 2},
+         {0, 1},
+         {LineSelection{1, 3, true}, LineSelection{0, 4, true}, LineSelection{0, 2, false},
+          std::nullopt}},
+        {"a line and its end",
+         {1, 0},
+         {2, 0},
+         {std::nullopt, LineSelection{0, 4, true}, LineSelection{0, 0, false}, std::nullopt}},
+        {"to the end of the text",
+         {2, 1},
+         {3, 0},
+         {std::nullopt, std::nullopt, LineSelection{1, 5, true}, std::nullopt}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PanelText panel = holding("one\r\ntwo!\nthree\n");
+        panel.select(c.anchor, c.cursor);
+        for (int line = 0; line < 4; ++line)
+            EXPECT_EQ(panel.selectionIn(line), c.lines[size_t(line)]) << "line " << line;
+    }
+}
+
 TEST(PanelText, ExtendingMovesOnlyTheCursor) {
     PanelText panel = holding("one\ntwo\nthree\n");
     panel.select({1, 1}, {1, 1});

@@ -5,6 +5,7 @@
 #include "widgets/picturebox.h"
 
 #include "tests/support/wait.h"
+#include "tests/window/widgets/paneltexts.h"
 
 #include <gtest/gtest.h>
 
@@ -31,23 +32,10 @@
 namespace veltrane {
 namespace {
 
-// The scan report's shape: fifteen lines, each ending in CR LF.
-QString report() {
-    QString text;
-    for (int i = 0; i < 15; ++i)
-        text += QStringLiteral("Register_%1     %1  - (R)   =   %2\r\n").arg(i).arg(i * 17);
-    return text;
-}
-
-// `count` lines "<prefix> <n>" + `end`, n counting down from count - 1 to 0,
-// as an encoder run leaves them: newest on top.
-QString lines(int count, const QString& prefix, const QString& end = "\n") {
-    QString text;
-    text.reserve(count * (prefix.size() + 8));
-    for (int n = count - 1; n >= 0; --n)
-        text += prefix + ' ' + QString::number(n) + end;
-    return text;
-}
+using test::consoleFont;
+using test::lines;
+using test::onScreen;
+using test::report;
 
 QString everyCharacter() {
     QString s;
@@ -72,14 +60,6 @@ QString bottomLine(DataPanel& panel) {
 // The middle of line `index` (0 at the top) as the view shows it, at x.
 QPoint onLine(DataPanel& panel, int index, int x = 2);
 
-// The console's fixed-pitch font at a size in pixels.
-QFont consoleFont(int pixels = 11) {
-    QFont font(QStringLiteral("Courier New"));
-    font.setStyleHint(QFont::Monospace);
-    font.setPixelSize(pixels);
-    return font;
-}
-
 // Where a place in the text falls in the panel: a line and a character in
 // it. A place inside a line end counts as the start of the next line.
 DataPanel::Position positionOf(const QString& text, qsizetype index) {
@@ -88,17 +68,6 @@ DataPanel::Position positionOf(const QString& text, qsizetype index) {
         if (index <= spans[i].start + spans[i].length)
             return {int(i), int(std::max<qsizetype>(0, index - spans[i].start))};
     return {int(spans.size()), 0};
-}
-
-// What the screen shows of a widget: the pixels the panel has put in its
-// window, not a fresh rendering of it.
-QImage onScreen(QWidget& widget) {
-    QCoreApplication::processEvents();
-    const QPoint at = widget.mapTo(widget.window(), QPoint(0, 0));
-    return widget.screen()
-        ->grabWindow(widget.window()->winId(), at.x(), at.y(), widget.width(), widget.height())
-        .toImage()
-        .convertToFormat(QImage::Format_RGB32);
 }
 
 // What a panel in the same font and of the same size shows when it is given

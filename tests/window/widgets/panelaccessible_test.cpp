@@ -1,4 +1,5 @@
 #include "tests/unit/encoder/textprinter.h"
+#include "tests/window/widgets/paneltexts.h"
 #include "widgets/datapanel.h"
 
 #include <gtest/gtest.h>
@@ -17,12 +18,7 @@
 namespace veltrane {
 namespace {
 
-QString report() {
-    QString text;
-    for (int i = 0; i < 15; ++i)
-        text += QStringLiteral("Register_%1     %1  - (R)   =   %2\r\n").arg(i).arg(i * 17);
-    return text;
-}
+using test::report;
 
 QAccessibleTextInterface* textOf(QWidget& widget) {
     QAccessibleInterface* found = QAccessible::queryAccessibleInterface(&widget);

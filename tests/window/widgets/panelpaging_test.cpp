@@ -1,5 +1,6 @@
 #include "encoder/encoderstream.h"
 #include "tests/unit/encoder/textprinter.h"
+#include "tests/window/widgets/paneltexts.h"
 #include "widgets/datapanel.h"
 
 #include <gtest/gtest.h>
@@ -26,22 +27,10 @@
 namespace veltrane {
 namespace {
 
-// The scan report's shape: fifteen lines, each ending in CR LF.
-QString report() {
-    QString text;
-    for (int i = 0; i < 15; ++i)
-        text += QStringLiteral("Register_%1     %1  - (R)   =   %2\r\n").arg(i).arg(i * 17);
-    return text;
-}
-
-// `count` lines "<prefix> <n>" + `end`, newest (highest n) first.
-QString lines(int count, const QString& prefix, const QString& end = "\n") {
-    QString text;
-    text.reserve(count * (prefix.size() + 8));
-    for (int n = count - 1; n >= 0; --n)
-        text += prefix + ' ' + QString::number(n) + end;
-    return text;
-}
+using test::consoleFont;
+using test::lines;
+using test::onScreen;
+using test::report;
 
 // What the board sends in its encoder mode, cut where each 50 ms poll ends
 // (288 characters at 57600 baud): numbered CR LF lines of 34 characters.
@@ -55,23 +44,6 @@ std::vector<QString> boardPolls(int lineCount, int charsPerPoll) {
     return polls;
 }
 constexpr int kBoardPace = 288;
-
-QFont consoleFont() {
-    QFont font(QStringLiteral("Courier New"));
-    font.setStyleHint(QFont::Monospace);
-    font.setPixelSize(11);
-    return font;
-}
-
-// What the screen shows of a widget: the pixels put in its window.
-QImage onScreen(QWidget& widget) {
-    QCoreApplication::processEvents();
-    const QPoint at = widget.mapTo(widget.window(), QPoint(0, 0));
-    return widget.screen()
-        ->grabWindow(widget.window()->winId(), at.x(), at.y(), widget.width(), widget.height())
-        .toImage()
-        .convertToFormat(QImage::Format_RGB32);
-}
 
 // Where the style puts a part of a scroll bar.
 QRect partOf(const QScrollBar& bar, QStyle::SubControl part) {
