@@ -33,6 +33,7 @@ namespace veltrane {
 namespace {
 
 using test::consoleFont;
+using test::likeThePanel;
 using test::lines;
 using test::onScreen;
 using test::report;
@@ -83,15 +84,6 @@ QImage paintedAfresh(const DataPanel& panel) {
         return {};
     }
     return onScreen(*fresh.viewport());
-}
-
-// Sets a plain text widget up as the panel is: read-only, lines wrapped at
-// its width, the vertical scroll bar always there and no horizontal one.
-void likeThePanel(QPlainTextEdit& plain) {
-    plain.setReadOnly(true);
-    plain.setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    plain.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    plain.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 }
 
 // Collects the regions a widget paints.

@@ -30,6 +30,7 @@ namespace {
 using test::consoleFont;
 using test::lines;
 using test::onScreen;
+using test::partOf;
 using test::report;
 
 // What the board sends in its encoder mode, cut where each 50 ms poll ends
@@ -44,21 +45,6 @@ std::vector<QString> boardPolls(int lineCount, int charsPerPoll) {
     return polls;
 }
 constexpr int kBoardPace = 288;
-
-// Where the style puts a part of a scroll bar.
-QRect partOf(const QScrollBar& bar, QStyle::SubControl part) {
-    QStyleOptionSlider option;
-    option.initFrom(&bar);
-    option.orientation = bar.orientation();
-    option.minimum = bar.minimum();
-    option.maximum = bar.maximum();
-    option.sliderPosition = bar.sliderPosition();
-    option.sliderValue = bar.value();
-    option.singleStep = bar.singleStep();
-    option.pageStep = bar.pageStep();
-    option.upsideDown = bar.invertedAppearance();
-    return bar.style()->subControlRect(QStyle::CC_ScrollBar, &option, part, &bar);
-}
 
 // What held the panel before the encoder lines came: what the text box is
 // then given is the panel's text, whatever it was.
@@ -89,10 +75,7 @@ protected:
     void SetUp() override {
         box.setFont(consoleFont());
         box.resize(369, 273);
-        box.setReadOnly(true);
-        box.setLineWrapMode(QPlainTextEdit::WidgetWidth);
-        box.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        box.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        test::likeThePanel(box);
         // Apart, so that neither hides the other on a real screen.
         box.move(400, 0);
         box.show();
@@ -114,16 +97,9 @@ protected:
         QApplication::processEvents();
     }
 
-    // The text box is given the panel's text. The panel counts no line
-    // after a final line end, where a text box has an empty one: the box
-    // is given the text without it.
+    // The text box is given the panel's text.
     void showInTheBox() {
-        QString text = panel().text();
-        if (text.endsWith(QStringLiteral("\r\n")))
-            text.chop(2);
-        else if (text.endsWith('\n'))
-            text.chop(1);
-        box.setPlainText(text);
+        box.setPlainText(test::asInATextBox(panel().text()));
         QApplication::processEvents();
     }
 

@@ -4,9 +4,19 @@
 #include <QFont>
 #include <QImage>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <QScreen>
+#include <QScrollBar>
 #include <QString>
+#include <QStyleOptionSlider>
 #include <QWidget>
+
+#include <ostream>
+
+// A rectangle in a failed expectation: where and how big.
+inline void PrintTo(const QRect& rect, std::ostream* os) {
+    *os << rect.x() << "," << rect.y() << " " << rect.width() << "x" << rect.height();
+}
 
 // What the data panel's tests give it and how they look at it.
 namespace veltrane::test {
@@ -46,6 +56,41 @@ inline QImage onScreen(QWidget& widget) {
         ->grabWindow(widget.window()->winId(), at.x(), at.y(), widget.width(), widget.height())
         .toImage()
         .convertToFormat(QImage::Format_RGB32);
+}
+
+// Where the style puts a part of a scroll bar.
+inline QRect partOf(const QScrollBar& bar, QStyle::SubControl part) {
+    QStyleOptionSlider option;
+    option.initFrom(&bar);
+    option.orientation = bar.orientation();
+    option.minimum = bar.minimum();
+    option.maximum = bar.maximum();
+    option.sliderPosition = bar.sliderPosition();
+    option.sliderValue = bar.value();
+    option.singleStep = bar.singleStep();
+    option.pageStep = bar.pageStep();
+    option.upsideDown = bar.invertedAppearance();
+    return bar.style()->subControlRect(QStyle::CC_ScrollBar, &option, part, &bar);
+}
+
+// A read-only text box set up as the data panel is: lines wrapped at its
+// width, the vertical scroll bar always there and no horizontal one.
+inline void likeThePanel(QPlainTextEdit& box) {
+    box.setReadOnly(true);
+    box.setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    box.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    box.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+}
+
+// The panel's text as a text box is given it to show the same lines: the
+// panel counts no line after a final line end, where a text box has an
+// empty one.
+inline QString asInATextBox(QString text) {
+    if (text.endsWith(QStringLiteral("\r\n")))
+        text.chop(2);
+    else if (text.endsWith('\n') || text.endsWith('\r'))
+        text.chop(1);
+    return text;
 }
 
 } // namespace veltrane::test
