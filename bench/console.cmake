@@ -16,3 +16,10 @@ veltrane_bench(remote_bench SOURCES console/remote_bench.cpp
     ${PROJECT_SOURCE_DIR}/tests/support/ser2netserver.h
     ${PROJECT_SOURCE_DIR}/tests/support/ser2netserver.cpp
     LIBS veltrane_benchsupport)
+# How long a stream goes on after its stop, and the longest silence inside
+# its tail, directly and through ser2net, with and without an adapter's
+# latency timer: what the quiet time after a stop must cover.
+veltrane_bench(quiet_bench SOURCES console/quiet_bench.cpp
+    ${PROJECT_SOURCE_DIR}/tests/support/ser2netserver.h
+    ${PROJECT_SOURCE_DIR}/tests/support/ser2netserver.cpp
+    LIBS veltrane_benchsupport)

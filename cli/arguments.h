@@ -61,7 +61,9 @@ struct Parsed {
 Parsed parseArguments(const QStringList& arguments, const QString& envPort);
 
 // The port a --port text names; nothing (a usage error) for "Comm0",
-// "Comm9" and the empty text.
+// "Comm9", the empty text, and a text that is meant as a network address
+// (a scheme such as "http:/" or "rfc2217:") but is not a well-formed
+// rfc2217://HOST:PORT or tcp://HOST:PORT.
 std::optional<PortName> portName(const QString& text);
 
 // The frame file a path asks for, by its extension (.png, .pgm, any case).
@@ -73,5 +75,10 @@ QString numberedPath(const QString& path, int n);
 
 // What --help prints.
 QString helpText();
+
+// The forms the parser takes, each as the help text shows it: "--port PORT",
+// "--hex", ...; "read ADDR", "write ADDR VALUE", ...
+QStringList optionForms();
+QStringList commandForms();
 
 } // namespace veltrane::cli

@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
         return written == WriteResult::Failed ? status::kOutputFailed : status::kDone;
     }
 
-    const std::unique_ptr<SerialControl> comm = serialControlFor(*inv.port);
+    const std::unique_ptr<SerialControl> comm = serialControlFor(*inv.port, inv.timeoutMs);
     Session session(inv, *comm, STDOUT_FILENO, STDERR_FILENO);
     QObject::connect(&session, &Session::finished, &app, &QCoreApplication::exit,
                      Qt::QueuedConnection);

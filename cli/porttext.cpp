@@ -4,44 +4,21 @@
 
 namespace veltrane::cli {
 
-QString openFailureText(const PortName& port, const OpenResult& result, const QString& group) {
-    if (port.kind == PortName::Kind::Comm)
-        return portFailureDetail(port.comm, result, group);
+namespace {
 
-    const QString device = result.device.isEmpty() ? port.text : result.device;
-    const QString reason =
-        result.reason.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(result.reason);
-    switch (result.failure) {
-    case OpenFailure::NotFound:
-    case OpenFailure::NoDevice:
-        return QStringLiteral("%1 is not present%2. Check that the board is connected.")
-            .arg(device, reason);
-    case OpenFailure::PermissionDenied:
-        return QStringLiteral("%1 may not be opened by you%2. Your user must be in the group "
-                              "that owns the device (%3), for example with \"sudo usermod -aG "
-                              "%3 $USER\"; then log out and in again.")
-            .arg(device, reason, group.isEmpty() ? QStringLiteral("usually dialout") : group);
-    case OpenFailure::Busy:
-        return QStringLiteral("%1 is held open by another program%2. Close that program and "
-                              "try again.")
-            .arg(device, reason);
-    case OpenFailure::None:
-    case OpenFailure::BadSettings:
-    case OpenFailure::BadAddress:
-    case OpenFailure::Unreachable:
-    case OpenFailure::NotSerialServer:
-    case OpenFailure::Other:
-        break;
-    }
-    return QStringLiteral("%1 could not be opened%2.").arg(device, reason);
+PortLabel labelOf(const PortName& port) {
+    return port.kind == PortName::Kind::Comm ? PortLabel::entry(port.comm)
+                                             : PortLabel::named(port.text);
+}
+
+} // namespace
+
+QString openFailureText(const PortName& port, const OpenResult& result, const QString& group) {
+    return portFailureDetail(labelOf(port), result, group);
 }
 
 QString portLostText(const PortName& port, const QString& device, const QString& reason) {
-    if (port.kind == PortName::Kind::Comm)
-        return portLostDetail(port.comm, device, reason);
-    return QStringLiteral("%1 went away while open%2. Reconnect the board and try again.")
-        .arg(device.isEmpty() ? port.text : device,
-             reason.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(reason));
+    return portLostDetail(labelOf(port), device, reason);
 }
 
 QByteArray portsText(const PortMap& map, const std::function<bool(const QString&)>& present) {

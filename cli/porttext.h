@@ -11,9 +11,10 @@
 
 namespace veltrane::cli {
 
-// Why the port would not open, in the words the console's box uses: for
-// Comm1..Comm8 the very same text, for a device path the same reasons
-// about that path. `group` owns the device, when known.
+// Why the port would not open, in the words the console's box uses (one
+// place for both, in the link): for Comm1..Comm8 the very same text, for a
+// device path or address the same sentences about it. `group` owns the
+// device, when known.
 QString openFailureText(const PortName& port, const OpenResult& result, const QString& group);
 
 // The open port went away.

@@ -13,15 +13,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <utility>
 
 namespace veltrane::cli {
 
 namespace {
 
-// A board may answer a register write with one byte. Before a write is read
-// back, that byte is given this long to come, so that it is flushed with
-// the rest and never taken for the value read back.
-constexpr int kWriteAnswerMs = 50;
+// How long past --timeout the outcome of an open is awaited.
+constexpr int kOpenOutcomeGraceMs = 1000;
 
 QByteArray latin1(const QString& text) {
     return text.toLatin1();
@@ -29,15 +29,18 @@ QByteArray latin1(const QString& text) {
 
 } // namespace
 
-std::unique_ptr<SerialControl> serialControlFor(const PortName& port) {
+std::unique_ptr<SerialControl> serialControlFor(const PortName& port, int openTimeoutMs) {
+    std::unique_ptr<NETComm> comm;
     if (port.kind == PortName::Kind::Comm) {
-        auto comm = std::make_unique<NETComm>();
+        comm = std::make_unique<NETComm>();
         comm->setCommport(port.comm);
-        return comm;
+    } else {
+        // A device path, or a URL that NETComm opens over the network.
+        const QString device = port.text;
+        comm = std::make_unique<NETComm>([device](int) { return std::optional<QString>(device); });
     }
-    // A device path, or a URL that NETComm opens over the network.
-    const QString device = port.text;
-    return std::make_unique<NETComm>([device](int) { return std::optional<QString>(device); });
+    comm->setOpenTimeout(openTimeoutMs);
+    return comm;
 }
 
 Session::Session(const Invocation& invocation, SerialControl& comm, int outFd, int errFd,
@@ -48,6 +51,7 @@ Session::Session(const Invocation& invocation, SerialControl& comm, int outFd, i
     connect(&replyTimer_, &QTimer::timeout, this, &Session::onTimeout);
     connect(&comm_, &SerialControl::PortEvent, this, &Session::onPortEvent);
     connect(&comm_, &SerialControl::portLost, this, &Session::onPortLost);
+    connect(&comm_, &SerialControl::inputDropped, this, &Session::onInputDropped);
 }
 
 Session::~Session() = default;
@@ -64,7 +68,9 @@ void Session::start() {
         // A port on another machine opens without blocking; its outcome
         // comes once, and has --timeout to come.
         connect(&comm_, &SerialControl::openFinished, this, &Session::opened);
-        awaitReply(Awaiting::Open, inv_.timeoutMs);
+        // The port gives its own outcome within --timeout, saying why it
+        // did not open; this only guards against one that never comes.
+        awaitReply(Awaiting::Open, inv_.timeoutMs + kOpenOutcomeGraceMs);
         return;
     }
     opened(result);
@@ -85,7 +91,45 @@ void Session::opened(const OpenResult& result) {
     device_ = result.device;
     comm_.setInputlength(0);
     comm_.setOncommreceivethreshold(0);
-    runCommand();
+    // Nobody knows what the board is doing: a session before may have left
+    // continuous scanning or the encoder stream on. Both stop, and what they
+    // sent before the stop drains away before the first request.
+    // These stops are the first request's own.
+    line_.opened();
+    sendOwn(Operation::ScanOff);
+    sendOwn(Operation::EncoderOff);
+    stopsSent_ = true;
+    settle([this] { runCommand(); });
+}
+
+void Session::sendOwn(Operation operation, std::uint8_t address, std::uint8_t data) {
+    // One byte at a time, as the console writes them.
+    const CommandBytes own = ownBytes(operation, address, data);
+    for (const std::uint8_t byte : own.span()) {
+        SendBuf_[0] = static_cast<char>(byte);
+        comm_.setOutput(SendBuf_);
+    }
+    line_.sent(operation);
+}
+
+void Session::settle(std::function<void()> then) {
+    if (!line_.mustSettle()) {
+        then();
+        return;
+    }
+    awaiting_ = Awaiting::Quiet;
+    replyTimer_.stop();
+    comm_.settle(kQuietAfterStop, kQuietLimit, [this, then = std::move(then)](bool wentQuiet) {
+        if (finished_)
+            return;
+        awaiting_ = Awaiting::Nothing;
+        line_.settled(wentQuiet);
+        if (!wentQuiet)
+            say(QStringLiteral("the board kept sending for %1 ms after it was told to stop; "
+                               "going on")
+                    .arg(kQuietLimit.count()));
+        then();
+    });
 }
 
 void Session::runCommand() {
@@ -94,69 +138,68 @@ void Session::runCommand() {
         finish(status::kDone);
         return;
     case Command::Read:
-        request(Operation::ReadReg, inv_.address);
-        awaitReply(Awaiting::Value, inv_.timeoutMs);
+        request(Operation::ReadReg, Awaiting::Value, inv_.timeoutMs, inv_.address);
         return;
     case Command::Write:
-        // Done once its bytes are out. The board may answer with a byte;
-        // the next request's flush drops it.
-        request(Operation::WriteReg, inv_.address, inv_.value);
-        if (!inv_.verify) {
-            finish(status::kDone);
-            return;
-        }
-        awaitReply(Awaiting::WriteAnswer, std::min(inv_.timeoutMs, kWriteAnswerMs));
+        // Done once its bytes are out. The board may answer with a byte; a
+        // read back waits for the line to go quiet, so that byte is never
+        // taken for the value read.
+        request(Operation::WriteReg, Awaiting::Nothing, 0, inv_.address, inv_.value);
         return;
     case Command::Scan:
-        if (inv_.continuous) {
-            request(Operation::ScanOn);
+        if (inv_.continuous)
             stopMode_ = Operation::ScanOff;
-        } else {
-            request(Operation::SingleScan);
-        }
-        awaitReply(Awaiting::Record, inv_.timeoutMs);
+        request(inv_.continuous ? Operation::ScanOn : Operation::SingleScan, Awaiting::Record,
+                inv_.timeoutMs);
         return;
     case Command::Frame:
-        request(Operation::Frame);
-        awaitReply(Awaiting::Frame, inv_.timeoutMs);
+        request(Operation::Frame, Awaiting::Frame, inv_.timeoutMs);
         return;
     case Command::Encoder:
-        request(Operation::EncoderOn);
         stopMode_ = Operation::EncoderOff;
         // Following waits for lines however long the board is quiet.
-        awaitReply(Awaiting::Lines, inv_.follow ? 0 : inv_.timeoutMs);
+        request(Operation::EncoderOn, Awaiting::Lines, inv_.follow ? 0 : inv_.timeoutMs);
         return;
     }
 }
 
-void Session::sendBytes(const CommandBytes& bytes) {
-    // One byte at a time, as the console writes them.
-    for (const std::uint8_t byte : bytes.span()) {
-        SendBuf_[0] = static_cast<char>(byte);
-        comm_.setOutput(SendBuf_);
+void Session::request(Operation operation, Awaiting what, int ms, std::uint8_t address,
+                      std::uint8_t data) {
+    const OperationBytes& op = operationBytes(operation);
+    if (!std::exchange(stopsSent_, false)) {
+        if (op.scanOffFirst)
+            sendOwn(Operation::ScanOff);
+        if (op.encoderOffFirst)
+            sendOwn(Operation::EncoderOff);
     }
-}
-
-void Session::request(Operation operation, std::uint8_t address, std::uint8_t data) {
-    sendBytes(quietBytes(operation));
-    // Whatever came before belongs to no request of ours: a late or short
-    // reply is dropped here, never taken for this one.
-    comm_.flushInput();
-    const int reply = operationBytes(operation).replyLength;
-    if (reply == kLinesReply) {
-        // Lines come without a length: every byte raises the event, and a
-        // read takes everything waiting, as text one byte a character.
-        comm_.setInputlength(0);
-        comm_.setOncommreceivethreshold(1);
-        comm_.setInputmode(InputMode::Text);
-    } else {
-        comm_.setInputlength(reply);
-        comm_.setOncommreceivethreshold(reply);
-        comm_.setInputmode(InputMode::Binary);
-    }
-    if (!sinceFirstRequest_.isValid())
-        sinceFirstRequest_.start();
-    sendBytes(ownBytes(operation, address, data));
+    settle([this, operation, what, ms, address, data] {
+        // Whatever came before belongs to no request of ours: a late or
+        // short reply is dropped here, never taken for this one.
+        comm_.flushInput();
+        const int reply = operationBytes(operation).replyLength;
+        if (reply == kLinesReply) {
+            // Lines come without a length: every byte raises the event, and
+            // a read takes everything waiting, as text one byte a character.
+            comm_.setInputlength(0);
+            comm_.setOncommreceivethreshold(1);
+            comm_.setInputmode(InputMode::Text);
+        } else {
+            comm_.setInputlength(reply);
+            comm_.setOncommreceivethreshold(reply);
+            comm_.setInputmode(InputMode::Binary);
+        }
+        if (!sinceFirstRequest_.isValid())
+            sinceFirstRequest_.start();
+        sendOwn(operation, address, data);
+        if (operation == Operation::WriteReg) {
+            if (inv_.verify)
+                verifyWrite();
+            else
+                finish(status::kDone);
+            return;
+        }
+        awaitReply(what, ms);
+    });
 }
 
 void Session::awaitReply(Awaiting what, int ms) {
@@ -174,13 +217,13 @@ void Session::onPortEvent() {
     switch (awaiting_) {
     case Awaiting::Nothing:
     case Awaiting::Open:
+    case Awaiting::Quiet:
         return;
     case Awaiting::Value:
-        if (!in.isEmpty())
+        if (!in.isEmpty()) {
+            line_.replyCame();
             takeValue(static_cast<std::uint8_t>(in.bytes.at(0)));
-        return;
-    case Awaiting::WriteAnswer:
-        verifyWrite();
+        }
         return;
     case Awaiting::Record:
         takeRecord(in.bytes);
@@ -218,14 +261,14 @@ void Session::takeValue(std::uint8_t value) {
 
 void Session::verifyWrite() {
     verifying_ = true;
-    request(Operation::ReadReg, inv_.address);
-    awaitReply(Awaiting::Value, inv_.timeoutMs);
+    request(Operation::ReadReg, Awaiting::Value, inv_.timeoutMs, inv_.address);
 }
 
 void Session::takeRecord(const QByteArray& block) {
     const std::optional<ScanRecord> record = scanRecordFrom(block);
     if (!record)
         return;
+    line_.replyCame();
     const double seconds = double(sinceFirstRequest_.nsecsElapsed()) / 1e9;
     QByteArray text;
     switch (inv_.format) {
@@ -258,6 +301,7 @@ void Session::takeRecord(const QByteArray& block) {
 void Session::takeFrame(const QByteArray& block) {
     if (block.size() < kFrameBytes)
         return;
+    line_.replyCame();
     FrameBlock frame{};
     std::copy_n(reinterpret_cast<const std::uint8_t*>(block.constData()), kFrameBytes,
                 frame.begin());
@@ -292,8 +336,7 @@ void Session::takeFrame(const QByteArray& block) {
         finish(status::kDone);
         return;
     }
-    request(Operation::Frame);
-    awaitReply(Awaiting::Frame, inv_.timeoutMs);
+    request(Operation::Frame, Awaiting::Frame, inv_.timeoutMs);
 }
 
 void Session::takeLines(const QByteArray& bytes) {
@@ -323,9 +366,19 @@ void Session::onTimeout() {
         finish(status::kOpenFailed);
         return;
     }
-    if (awaiting_ == Awaiting::WriteAnswer) {
-        // The board did not answer the write; nothing to flush but the line.
-        verifyWrite();
+    // What has come is taken before the reply is given up: after a stall
+    // (the program stopped, a loaded host) the timer fires first thing, with
+    // the bytes it waited for already there.
+    if (comm_.takeWaiting()) {
+        QMetaObject::invokeMethod(this, &Session::onTimeout, Qt::QueuedConnection);
+        return;
+    }
+    // The wait counts from the last byte that came: a stream that is still
+    // coming has not timed out.
+    const auto sinceLastByte = std::chrono::duration_cast<std::chrono::milliseconds>(
+        LineClock::now() - comm_.lastReceivedAt());
+    if (awaiting_ != Awaiting::Open && sinceLastByte.count() < inv_.timeoutMs) {
+        replyTimer_.start(int(inv_.timeoutMs - sinceLastByte.count()));
         return;
     }
     const qsizetype waiting = comm_.inputcount();
@@ -355,6 +408,30 @@ void Session::onPortLost(const QString& reason) {
         return;
     say(portLostText(*inv_.port, device_, reason));
     finish(status::kPortLost);
+}
+
+void Session::onInputDropped(qint64 bytes, qint64 replies) {
+    if (finished_)
+        return;
+    lost_ = true;
+    QString what;
+    switch (awaiting_) {
+    case Awaiting::Record:
+        what = QStringLiteral("%1 scan records").arg(replies);
+        break;
+    case Awaiting::Frame:
+        what = QStringLiteral("%1 frames").arg(replies);
+        break;
+    case Awaiting::Lines:
+        what = QStringLiteral("%1 lines").arg(replies);
+        break;
+    default:
+        what = QStringLiteral("%1 replies").arg(replies);
+        break;
+    }
+    say(QStringLiteral("%1: lost %2 (%3 bytes): the input buffer was full")
+            .arg(commandText(), what)
+            .arg(bytes));
 }
 
 void Session::interrupt() {
@@ -418,6 +495,10 @@ void Session::finish(int code, bool writePartialLine) {
     if (finished_)
         return;
     finished_ = true;
+    // A run that did all it was asked still says that its output has gaps.
+    if (code == status::kDone && lost_)
+        code = status::kRepliesLost;
+    comm_.cancelSettle();
     replyTimer_.stop();
     awaiting_ = Awaiting::Nothing;
     if (writePartialLine && lines_.partialSize() > 0)
@@ -425,7 +506,7 @@ void Session::finish(int code, bool writePartialLine) {
     // The board must not go on streaming to nobody. After a loss the port is
     // closed and nothing goes out.
     if (stopMode_ && comm_.isopen())
-        sendBytes(ownBytes(*stopMode_));
+        sendOwn(*stopMode_);
     if (comm_.isopen())
         comm_.setIsopen(false);
     emit finished(code);

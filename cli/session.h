@@ -5,12 +5,14 @@
 #include "encoder/lineoutput.h"
 #include "scan/scanreport.h"
 #include "wire/commands.h"
+#include "wire/linestate.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -30,21 +32,29 @@ inline constexpr int kOpenFailed = 3;
 inline constexpr int kTimeout = 4;
 inline constexpr int kPortLost = 5;
 inline constexpr int kVerifyFailed = 6;
+// Everything else went well, but replies were lost on the way in: the
+// input buffer was full (the host stalled behind a network port, or read
+// too slowly), so what was written has gaps.
+inline constexpr int kRepliesLost = 7;
 } // namespace status
 
 // The serial control that opens `port`: NETComm over the console's port map
 // for Comm1..Comm8, or over the device path or URL (rfc2217://, tcp://) as
-// given.
-std::unique_ptr<SerialControl> serialControlFor(const PortName& port);
+// given. A port on another machine has `openTimeoutMs` to open.
+std::unique_ptr<SerialControl> serialControlFor(const PortName& port, int openTimeoutMs);
 
 // One run of a command that talks to the board, on the event loop: opens the
-// port, sends each request as the console sends it (the operation's stops,
-// a flush, the receive armed for the reply, then its own bytes one at a
-// time, all from the one table of operations), takes every reply through
-// the control's data event, and writes what came to `outFd`. Each awaited
-// reply has --timeout to come whole. A mode started on the board
-// (continuous scanning, the encoder stream) is stopped before the end,
-// whatever ends the run, unless the port has gone.
+// port, stops both of the board's streams (a session before may have left
+// one on) and waits for the line to go quiet, then sends each request as
+// the console sends it (the operation's stops, a flush, the receive armed
+// for the reply, then its own bytes one at a time, all from the one table
+// of operations), takes every reply through the control's data event, and
+// writes what came to `outFd`. A request that could be answered by bytes of
+// before (a write's answer, a reply that never came whole) waits for quiet
+// again. Each awaited reply has --timeout to come whole, counted from the
+// last byte that came. A mode started on the board (continuous scanning,
+// the encoder stream) is stopped before the end, whatever ends the run,
+// unless the port has gone.
 class Session : public QObject {
     Q_OBJECT
 
@@ -66,19 +76,23 @@ signals:
     void finished(int status);
 
 private:
-    enum class Awaiting { Nothing, Open, Value, WriteAnswer, Record, Frame, Lines };
+    enum class Awaiting { Nothing, Open, Quiet, Value, Record, Frame, Lines };
 
     void opened(const OpenResult& result);
     void runCommand();
-    // Sends one operation as the console does; `mode` is the operation that
-    // ends what it starts on the board.
-    void request(Operation operation, std::uint8_t address = 0, std::uint8_t data = 0);
-    void sendBytes(const CommandBytes& bytes);
+    // Sends one operation as the console does, then awaits `what` for `ms`
+    // (0: however long): at once, or once the line is quiet.
+    void request(Operation operation, Awaiting what, int ms, std::uint8_t address = 0,
+                 std::uint8_t data = 0);
+    void sendOwn(Operation operation, std::uint8_t address = 0, std::uint8_t data = 0);
+    // Runs `then` once the line has been quiet; says so when it never was.
+    void settle(std::function<void()> then);
     void awaitReply(Awaiting what, int ms);
 
     void onPortEvent();
     void onTimeout();
     void onPortLost(const QString& reason);
+    void onInputDropped(qint64 bytes, qint64 replies);
 
     void takeValue(std::uint8_t value);
     void takeRecord(const QByteArray& block);
@@ -103,6 +117,9 @@ private:
     Awaiting awaiting_ = Awaiting::Nothing;
     std::optional<Operation> stopMode_; // sent at the end while the board streams
     bool verifying_ = false;
+    LineState line_;
+    bool lost_ = false;      // replies gave way in a full input buffer
+    bool stopsSent_ = false; // the session's stops went out for the first request
     QTimer replyTimer_;
     QElapsedTimer sinceFirstRequest_;
     int taken_ = 0; // records, frames or lines written so far

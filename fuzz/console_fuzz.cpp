@@ -29,8 +29,10 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -250,10 +252,23 @@ public:
 
     // The model's side of the control; World passes it on, and the console's
     // events below, while this input plays.
+    // A full buffer gives way at its oldest end, in whole replies of the
+    // read length (in text mode through a line feed), keeping the newest.
     void handedOver(const QByteArray& block) {
+        waiting_.append(block.constData(), std::size_t(block.size()));
         const std::size_t bound = std::size_t(r_.comm.inputbuffersize());
-        const std::size_t room = waiting_.size() < bound ? bound - waiting_.size() : 0;
-        waiting_.append(block.constData(), std::min(room, std::size_t(block.size())));
+        if (waiting_.size() <= bound)
+            return;
+        const std::size_t excess = waiting_.size() - bound;
+        std::size_t give = excess;
+        if (r_.comm.inputmode() == InputMode::Binary) {
+            const std::size_t unit = std::size_t(std::max(1, r_.comm.inputlength()));
+            give = std::min(waiting_.size(), (excess + unit - 1) / unit * unit);
+        } else if (const std::size_t feed = waiting_.find('\n', excess - 1);
+                   feed != std::string::npos) {
+            give = feed + 1;
+        }
+        waiting_.erase(0, give);
     }
 
 private:
@@ -415,94 +430,69 @@ private:
 
     // ---- Operations ----------------------------------------------------
 
-    enum Op {
-        kClick,
-        kType,
-        kReply,
-        kSettle,
-        kRaise,
-        kRearm,
-        kVanish,
-        kChoosePort,
-        kFrameTick,
-        kPoll,
-        kOps
-    };
+    void clickOne() { click(in_.ConsumeIntegralInRange<int>(0, kButtons - 1)); }
 
-    void step(int op) {
-        written_ = 0;
-        switch (op) {
-        case kClick:
-            click(in_.ConsumeIntegralInRange<int>(0, kButtons - 1));
-            break;
-        case kType:
-            type();
-            break;
-        case kReply: {
-            const bool whole = in_.ConsumeBool();
-            const std::size_t length = whole ? in_.PickValueInArray({1, 15, 256})
-                                             : in_.ConsumeIntegralInRange<std::size_t>(0, 300);
-            const std::vector<char> reply = in_.ConsumeBytes<char>(length);
-            r_.comm.arriveNow(QByteArray(reply.data(), qsizetype(reply.size())));
-            // They wait, as far as the control's bound lets them, for the
-            // event that the threshold brings.
-            Seen expected = pre_;
-            expected.waiting = int(waiting_.size());
-            expectSeen(expected, "bytes arrived");
-            break;
+    void reply() {
+        const bool whole = in_.ConsumeBool();
+        const std::size_t length = whole ? in_.PickValueInArray({1, 15, 256})
+                                         : in_.ConsumeIntegralInRange<std::size_t>(0, 300);
+        const std::vector<char> reply = in_.ConsumeBytes<char>(length);
+        r_.comm.arriveNow(QByteArray(reply.data(), qsizetype(reply.size())));
+        // They wait, as far as the control's bound lets them, for the
+        // event that the threshold brings.
+        Seen expected = pre_;
+        expected.waiting = int(waiting_.size());
+        expectSeen(expected, "bytes arrived");
+    }
+
+    void raise() {
+        const int code = in_.ConsumeIntegralInRange(0, 1010);
+        r_.comm.raise(code == SerialControl::kEvReceive ? 1 : code);
+    }
+
+    // A control that raises its event before, or after, the whole reply is
+    // in, or reads another length than it was armed for.
+    void rearm() {
+        r_.comm.setInputlength(in_.ConsumeIntegralInRange(0, 300));
+        r_.comm.setOncommreceivethreshold(in_.ConsumeIntegralInRange(0, 300));
+        armedByHand_ = true;
+    }
+
+    // Reported at the next settle.
+    void vanish() { r_.comm.vanish(); }
+
+    // Comm1 chosen in the list, again or after a loss: the port is
+    // (re)opened with nothing waiting and no receive armed.
+    void choosePort() {
+        r_.openPort();
+        waiting_.clear();
+        Seen expected = pre_;
+        expected.open = true;
+        expected.waiting = 0;
+        expected.inputlength = 0;
+        expected.threshold = 0;
+        expectSeen(expected, "choosing the port");
+        armedByHand_ = false;
+    }
+
+    void frameTick() {
+        if (!pre_.frameTimer)
+            return;
+        r_.ops().TimerFrameTimer();
+        // Paced by the replies: no new request while one is pending.
+        if (pre_.FramePending) {
+            expectWritten({}, "a frame tick with a frame pending");
+            expectSeen(pre_, "a frame tick with a frame pending");
+            return;
         }
-        case kSettle:
-            settle();
-            break;
-        case kRaise: {
-            const int code = in_.ConsumeIntegralInRange(0, 1010);
-            r_.comm.raise(code == SerialControl::kEvReceive ? 1 : code);
-            break;
-        }
-        case kRearm:
-            // A control that raises its event before, or after, the whole
-            // reply is in, or reads another length than it was armed for.
-            r_.comm.setInputlength(in_.ConsumeIntegralInRange(0, 300));
-            r_.comm.setOncommreceivethreshold(in_.ConsumeIntegralInRange(0, 300));
-            armedByHand_ = true;
-            break;
-        case kVanish:
-            // Reported at the next settle.
-            r_.comm.vanish();
-            break;
-        case kChoosePort: {
-            // Comm1 chosen in the list, again or after a loss: the port is
-            // (re)opened with nothing waiting and no receive armed.
-            r_.openPort();
-            waiting_.clear();
-            Seen expected = pre_;
-            expected.open = true;
-            expected.waiting = 0;
-            expected.inputlength = 0;
-            expected.threshold = 0;
-            expectSeen(expected, "choosing the port");
-            armedByHand_ = false;
-            break;
-        }
-        case kFrameTick:
-            if (!pre_.frameTimer)
-                break;
-            r_.ops().TimerFrameTimer();
-            // Paced by the replies: no new request while one is pending.
-            if (pre_.FramePending) {
-                expectWritten({}, "a frame tick with a frame pending");
-                expectSeen(pre_, "a frame tick with a frame pending");
-            } else {
-                Seen e = pre_;
-                expectFrameRequest(e);
-                expectSeen(e, "a frame tick");
-            }
-            break;
-        case kPoll:
-            if (pre_.pollTimer)
-                poll();
-            break;
-        }
+        Seen e = pre_;
+        expectFrameRequest(e, "a frame tick");
+        expectSeen(e, "a frame tick");
+    }
+
+    void pollWhileOn() {
+        if (pre_.pollTimer)
+            poll();
     }
 
     void type() {
@@ -514,6 +504,22 @@ private:
             typed += kAlphabet[in_.ConsumeIntegralInRange<qsizetype>(0, kAlphabet.size() - 1)];
         box->value = typed;
     }
+
+    // One row a step the script can take, in the order its number picks
+    // them (the committed seeds are written in that order).
+    using Step = void (Run::*)();
+    static constexpr Step kSteps[] = {
+        &Run::clickOne, &Run::type,   &Run::reply,      &Run::settle,    &Run::raise,
+        &Run::rearm,    &Run::vanish, &Run::choosePort, &Run::frameTick, &Run::pollWhileOn,
+    };
+    static constexpr int kOps = int(std::size(kSteps));
+
+    void step(int op) {
+        written_ = 0;
+        (this->*kSteps[op])();
+    }
+
+    // ---- What an operation does, in the order it does it ---------------
 
     // The bytes an operation puts on the line, when the port is open.
     void expectWritten(const QByteArray& expected, const char* what) {
@@ -533,6 +539,7 @@ private:
     }
 
     // Scan SPI Off and Encoder Off, as the operations run them first.
+    static QByteArray stops() { return bytes({0x30, 0x35, 0x30, 0x32}); }
     static void expectQuiet(Seen& e) {
         e.ScanContinuous = false;
         e.scanOnRed = false;
@@ -541,221 +548,253 @@ private:
         e.pollTimer = false;
     }
 
-    void expectFrameRequest(Seen& e) {
-        expectWritten(bytes({0x30, 0x35, 0x30, 0x32, 0x37}), "a frame request");
+    // A request of a reply of `length` bytes: the stops, the input flushed
+    // and armed for the reply, no frame awaited, then `command` on the line.
+    void expectRequest(Seen& e, const QByteArray& command, int length, const char* what) {
+        expectWritten(stops() + command, what);
         expectQuiet(e);
-        expectArmed(e, kFrameSize);
+        expectArmed(e, length);
+        e.FramePending = false;
+    }
+
+    void expectFrameRequest(Seen& e, const char* what) {
+        expectRequest(e, bytes({0x37}), kFrameSize, what);
         e.FramePending = true;
     }
 
-    enum Button {
-        kReadReg,
-        kWriteReg,
-        kSingleScan,
-        kScanOn,
-        kScanOff,
-        kEcodeOn,
-        kEcodeOff,
-        kFrame,
-        kScanFrameOn,
-        kScanFrameOff,
-        kResetBoard,
-        kCheckDetail,
-        kCheckTrack,
-        kIbuffCount,
-        kTextBufferDblClick,
-        kLabelTimerClick,
-        kTextDataDblClick,
-        kChangeControl,
-        kButtons
-    };
-
-    void click(int button) {
-        BoardOperations& ops = r_.ops();
-        const Seen& p = pre_;
-        Seen e = p;
-        const char* what = "a click";
-        switch (button) {
-        case kReadReg: {
-            what = "Read SPI Reg";
-            ops.CommandReadRegClick();
-            const std::optional<int> address = wholeNumber(p.TextReg, true, 0, 255);
-            if (!address) {
-                expectWritten({}, what);
-                e.notices += 1;
-                break;
-            }
-            expectWritten(bytes({0x30, 0x35, 0x30, 0x32, (0x80 + *address) & 0xFF}), what);
-            expectQuiet(e);
-            expectArmed(e, 1);
-            e.FramePending = false;
-            e.TextBuff.clear();
-            break;
-        }
-        case kWriteReg:
-            what = "Write SPI Reg";
-            ops.CommandWriteRegClick();
-            expectWriteReg(e, what);
-            break;
-        case kSingleScan:
-            what = "Scan SPI Regs";
-            ops.CommandSingleScanClick();
-            expectWritten(bytes({0x30, 0x35, 0x30, 0x32, 0x34}), what);
-            expectQuiet(e);
-            expectArmed(e, kScanSize);
-            e.ScanActive = true;
-            e.FramePending = false;
-            break;
-        case kScanOn:
-            what = "Scan SPI On";
-            ops.CommandScanOnClick();
-            e.scanOnRed = true;
-            if (p.ScanContinuous) {
-                expectWritten({}, "Scan SPI On while scanning");
-                break;
-            }
-            expectWritten(bytes({0x30, 0x32, 0x31, 0x36}), what);
-            e.ecodeOnRed = false;
-            e.pollTimer = false;
-            expectArmed(e, kScanSize);
-            e.ScanActive = e.ScanContinuous = true;
-            e.FramePending = false;
-            break;
-        case kScanOff:
-            what = "Scan SPI Off";
-            ops.CommandScanOffClick();
-            expectWritten(bytes({0x30, 0x35}), what);
-            e.ScanContinuous = false;
-            e.scanOnRed = false;
-            break;
-        case kEcodeOn:
-            what = "Encoder On";
-            ops.CommandEcodeOnClick();
-            // Lines come without events; the poll reads them as text.
-            expectWritten(bytes({0x30, 0x35, 0x31, 0x33}), what);
-            (void)taken();
-            e.ScanContinuous = e.ScanActive = e.FramePending = false;
-            e.scanOnRed = false;
-            e.ecodeOnRed = p.open || p.ecodeOnRed;
-            e.waiting = 0;
-            e.inputlength = 0;
-            e.threshold = 0;
-            e.mode = InputMode::Text;
-            e.pollTimer = true;
-            armedByHand_ = false;
-            break;
-        case kEcodeOff:
-            what = "Encoder Off";
-            ops.CommandEcodeOffClick();
-            expectWritten(bytes({0x30, 0x32}), what);
-            e.ScanActive = false;
-            e.ecodeOnRed = false;
-            e.pollTimer = false;
-            break;
-        case kFrame:
-            what = "Frame";
-            ops.CommandFrameClick();
-            expectFrameRequest(e);
-            break;
-        case kScanFrameOn:
-        case kScanFrameOff:
-            what = button == kScanFrameOn ? "Scan Frame On" : "Scan Frame Off";
-            if (button == kScanFrameOn)
-                ops.CommandScanFrameOnClick();
-            else
-                ops.CommandScanFrameOffClick();
-            expectWritten({}, what);
-            e.scanFrameOnRed = e.frameTimer = button == kScanFrameOn;
-            break;
-        case kResetBoard:
-            what = "Reset";
-            r_.console.track().CommandResetBoardClick();
-            expectWritten({}, what);
-            expectWhiteBoard();
-            e.boardShows += 1;
-            if (const std::optional<int> div = wholeNumber(p.TextScaleImmage, false, 1, 100000))
-                e.ScaleDiv = *div;
-            else
-                e.TextScaleImmage = QString::number(p.ScaleDiv);
-            break;
-        case kCheckDetail:
-            what = "Scan Details";
-            r_.w.CheckDetail.checked = !r_.w.CheckDetail.checked;
-            r_.console.CheckDetailClick();
-            e.detailShown = r_.w.CheckDetail.checked;
-            break;
-        case kCheckTrack:
-            what = "Show Graph";
-            r_.console.track().CheckTrackClick(!p.boardShown);
-            e.boardShown = !p.boardShown;
-            break;
-        case kIbuffCount:
-            what = "Input Count";
-            r_.ports.CommandIbuffCountClick();
-            e.TextBuffer = QString::number(p.waiting);
-            break;
-        case kTextBufferDblClick:
-            what = "a double click on TextBuffer";
-            r_.ports.TextBufferDblClick();
-            (void)taken();
-            e.TextBuffer.clear();
-            e.waiting = 0;
-            break;
-        case kLabelTimerClick:
-            what = "a click on LabelTimer";
-            r_.console.LabelTimerClick();
-            e.LabelTimer.clear();
-            break;
-        case kTextDataDblClick:
-            what = "a double click on TextData";
-            r_.console.TextDataDblClick();
-            // The unfinished encoder line stays.
-            e.TextData.clear();
-            break;
-        case kChangeControl: {
-            what = "a click on a Configuration bit";
-            const int index = in_.ConsumeIntegralInRange(0, 7);
-            // Only a shown panel can be clicked.
-            if (!p.detailShown)
-                return;
-            r_.console.CommandChangeControlClick(index);
-            std::string bits = p.controlBits;
-            bits[index] = bits[index] == '0' ? '1' : '0';
-            int value = 0;
-            for (int i = 0; i < 8; ++i)
-                value |= (bits[i] == '1' ? 1 : 0) << i;
-            // The register is written back, then scanned again.
-            expectWritten(
-                bytes({0x30, 0x35, 0x30, 0x32, 0xCA, value, 0x30, 0x35, 0x30, 0x32, 0x34}), what);
-            e.controlBits = bits;
-            e.TextReg = QStringLiteral("10");
-            e.TextBuff.clear();
-            expectQuiet(e);
-            expectArmed(e, kScanSize);
-            e.ScanActive = true;
-            e.FramePending = false;
-            break;
-        }
-        }
-        expectSeen(e, what);
+    void expectScanRequest(Seen& e, const char* what) {
+        expectRequest(e, bytes({0x34}), kScanSize, what);
+        e.ScanActive = true;
     }
 
-    void expectWriteReg(Seen& e, const char* what) {
-        const Seen& p = pre_;
+    // What a register write puts on the line: the command and the data byte.
+    std::optional<QByteArray> registerWrite(const Seen& p) {
         const std::optional<int> address = wholeNumber(p.TextReg, true, 0, 255);
         // An empty data box writes 0.
         const std::optional<int> data =
             p.TextBuff.isEmpty() ? 0 : wholeNumber(p.TextBuff, true, 0, 255);
-        if (!address || !data) {
-            expectWritten({}, what);
-            e.notices += 1;
-            return;
+        if (!address || !data)
+            return std::nullopt;
+        return bytes({(0xC0 + *address) & 0xFF, *data});
+    }
+
+    // A number the console cannot take: nothing sent, and the user is told.
+    void expectRefused(Seen& e, const char* what) {
+        expectWritten({}, what);
+        e.notices += 1;
+    }
+
+    // ---- The window's controls -------------------------------------------
+
+    bool readReg(Seen& e, const char* what) {
+        r_.ops().CommandReadRegClick();
+        const std::optional<int> address = wholeNumber(pre_.TextReg, true, 0, 255);
+        if (!address) {
+            expectRefused(e, what);
+            return true;
         }
-        expectWritten(bytes({0x30, 0x35, 0x30, 0x32, (0xC0 + *address) & 0xFF, *data}), what);
-        expectQuiet(e);
-        expectArmed(e, 1);
-        e.FramePending = false;
+        expectRequest(e, bytes({(0x80 + *address) & 0xFF}), 1, what);
         e.TextBuff.clear();
+        return true;
+    }
+
+    bool writeReg(Seen& e, const char* what) {
+        r_.ops().CommandWriteRegClick();
+        const std::optional<QByteArray> write = registerWrite(pre_);
+        if (!write) {
+            expectRefused(e, what);
+            return true;
+        }
+        expectRequest(e, *write, 1, what);
+        e.TextBuff.clear();
+        return true;
+    }
+
+    bool singleScan(Seen& e, const char* what) {
+        r_.ops().CommandSingleScanClick();
+        expectScanRequest(e, what);
+        return true;
+    }
+
+    bool scanOn(Seen& e, const char* what) {
+        r_.ops().CommandScanOnClick();
+        e.scanOnRed = true;
+        if (pre_.ScanContinuous) {
+            expectWritten({}, "Scan SPI On while scanning");
+            return true;
+        }
+        // Encoder Off, then the continuous mode's command.
+        expectWritten(bytes({0x30, 0x32, 0x31, 0x36}), what);
+        e.ecodeOnRed = false;
+        e.pollTimer = false;
+        expectArmed(e, kScanSize);
+        e.ScanActive = e.ScanContinuous = true;
+        e.FramePending = false;
+        return true;
+    }
+
+    bool scanOff(Seen& e, const char* what) {
+        r_.ops().CommandScanOffClick();
+        expectWritten(bytes({0x30, 0x35}), what);
+        e.ScanContinuous = false;
+        e.scanOnRed = false;
+        return true;
+    }
+
+    bool ecodeOn(Seen& e, const char* what) {
+        r_.ops().CommandEcodeOnClick();
+        // Lines come without events; the poll reads them as text.
+        expectWritten(bytes({0x30, 0x35, 0x31, 0x33}), what);
+        (void)taken();
+        e.ScanContinuous = e.ScanActive = e.FramePending = false;
+        e.scanOnRed = false;
+        e.ecodeOnRed = pre_.open || pre_.ecodeOnRed;
+        e.waiting = 0;
+        e.inputlength = 0;
+        e.threshold = 0;
+        e.mode = InputMode::Text;
+        e.pollTimer = true;
+        armedByHand_ = false;
+        return true;
+    }
+
+    bool ecodeOff(Seen& e, const char* what) {
+        r_.ops().CommandEcodeOffClick();
+        expectWritten(bytes({0x30, 0x32}), what);
+        e.ScanActive = false;
+        e.ecodeOnRed = false;
+        e.pollTimer = false;
+        return true;
+    }
+
+    bool frame(Seen& e, const char* what) {
+        r_.ops().CommandFrameClick();
+        expectFrameRequest(e, what);
+        return true;
+    }
+
+    // The frame timer alone: the tick sends the requests.
+    bool scanFrameOn(Seen& e, const char* what) {
+        r_.ops().CommandScanFrameOnClick();
+        expectWritten({}, what);
+        e.scanFrameOnRed = e.frameTimer = true;
+        return true;
+    }
+
+    bool scanFrameOff(Seen& e, const char* what) {
+        r_.ops().CommandScanFrameOffClick();
+        expectWritten({}, what);
+        e.scanFrameOnRed = e.frameTimer = false;
+        return true;
+    }
+
+    bool resetBoard(Seen& e, const char* what) {
+        r_.console.track().CommandResetBoardClick();
+        expectWritten({}, what);
+        expectWhiteBoard();
+        e.boardShows += 1;
+        if (const std::optional<int> div = wholeNumber(pre_.TextScaleImmage, false, 1, 100000))
+            e.ScaleDiv = *div;
+        else
+            e.TextScaleImmage = QString::number(pre_.ScaleDiv);
+        return true;
+    }
+
+    bool checkDetail(Seen& e, const char*) {
+        r_.w.CheckDetail.checked = !r_.w.CheckDetail.checked;
+        r_.console.CheckDetailClick();
+        e.detailShown = r_.w.CheckDetail.checked;
+        return true;
+    }
+
+    bool checkTrack(Seen& e, const char*) {
+        r_.console.track().CheckTrackClick(!pre_.boardShown);
+        e.boardShown = !pre_.boardShown;
+        return true;
+    }
+
+    bool ibuffCount(Seen& e, const char*) {
+        r_.ports.CommandIbuffCountClick();
+        e.TextBuffer = QString::number(pre_.waiting);
+        return true;
+    }
+
+    bool textBufferDblClick(Seen& e, const char*) {
+        r_.ports.TextBufferDblClick();
+        (void)taken();
+        e.TextBuffer.clear();
+        e.waiting = 0;
+        return true;
+    }
+
+    bool labelTimerClick(Seen& e, const char*) {
+        r_.console.LabelTimerClick();
+        e.LabelTimer.clear();
+        return true;
+    }
+
+    bool textDataDblClick(Seen& e, const char*) {
+        r_.console.TextDataDblClick();
+        // The unfinished encoder line stays.
+        e.TextData.clear();
+        return true;
+    }
+
+    bool changeControl(Seen& e, const char* what) {
+        const int index = in_.ConsumeIntegralInRange(0, 7);
+        // Only a shown panel can be clicked.
+        if (!pre_.detailShown)
+            return false;
+        r_.console.CommandChangeControlClick(index);
+        std::string bits = pre_.controlBits;
+        bits[index] = bits[index] == '0' ? '1' : '0';
+        int value = 0;
+        for (int i = 0; i < 8; ++i)
+            value |= (bits[i] == '1' ? 1 : 0) << i;
+        // The register is written back, then scanned again: two requests,
+        // the second one's reply awaited.
+        e.controlBits = bits;
+        e.TextReg = QStringLiteral("10");
+        e.TextBuff.clear();
+        expectRequest(e, bytes({0xCA, value}) + stops() + bytes({0x34}), kScanSize, what);
+        e.ScanActive = true;
+        return true;
+    }
+
+    // One row a control the user can click, in the order its number picks
+    // them: what the user reads on it, and the click with what the model
+    // expects of it. A click returns false when it could not be made.
+    struct Control {
+        const char* what;
+        bool (Run::*click)(Seen& e, const char* what);
+    };
+    static constexpr Control kControls[] = {
+        {"Read SPI Reg", &Run::readReg},
+        {"Write SPI Reg", &Run::writeReg},
+        {"Scan SPI Regs", &Run::singleScan},
+        {"Scan SPI On", &Run::scanOn},
+        {"Scan SPI Off", &Run::scanOff},
+        {"Encoder On", &Run::ecodeOn},
+        {"Encoder Off", &Run::ecodeOff},
+        {"Frame", &Run::frame},
+        {"Scan Frame On", &Run::scanFrameOn},
+        {"Scan Frame Off", &Run::scanFrameOff},
+        {"Reset", &Run::resetBoard},
+        {"Scan Details", &Run::checkDetail},
+        {"Show Graph", &Run::checkTrack},
+        {"Input Count", &Run::ibuffCount},
+        {"a double click on TextBuffer", &Run::textBufferDblClick},
+        {"a click on LabelTimer", &Run::labelTimerClick},
+        {"a double click on TextData", &Run::textDataDblClick},
+        {"a click on a Configuration bit", &Run::changeControl},
+    };
+    static constexpr int kButtons = int(std::size(kControls));
+
+    void click(int button) {
+        const Control& control = kControls[button];
+        Seen e = pre_;
+        if ((this->*control.click)(e, control.what))
+            expectSeen(e, control.what);
     }
 
     // White is 0xFF in the three colour bytes, the fourth byte 0.
@@ -835,6 +874,8 @@ private:
 class World {
 public:
     World() {
+        // Each click's bytes are checked as it returns: no wait for quiet.
+        r_.ops().setQuietTimes(std::chrono::milliseconds(0), std::chrono::milliseconds(0));
         r_.comm.onReceive = [this](const QByteArray& block) {
             if (run_)
                 run_->handedOver(block);

@@ -14,7 +14,9 @@ constexpr std::uint32_t kGarbageBurstMax = 8;
 } // namespace
 
 Board::Board(const BoardSettings& settings)
-    : settings_(settings), sensor_(settings.seed), faults_(settings.seed ^ kFaultSalt) {}
+    : settings_(settings), sensor_(settings.seed), faults_(settings.seed ^ kFaultSalt),
+      scanning_(settings.startStreaming == Stream::Scan),
+      encoding_(settings.startStreaming == Stream::Encoder) {}
 
 void Board::receive(std::span<const std::uint8_t> bytes) {
     input_.insert(input_.end(), bytes.begin(), bytes.end());
@@ -167,14 +169,15 @@ bool Board::hangupDue() const {
     return settings_.hangupAfter && counts_.bytes >= *settings_.hangupAfter;
 }
 
-std::string statsLine(const SentCounts& sent) {
-    char text[200];
+std::string statsLine(const SentCounts& sent, std::uint64_t lost) {
+    char text[240];
     const int length = std::snprintf(
         text, sizeof text,
-        "veltrane-board: sent %llu bytes: %llu values, %llu records, %llu frames, %llu lines\n",
+        "veltrane-board: sent %llu bytes: %llu values, %llu records, "
+        "%llu frames, %llu lines; %llu bytes lost\n",
         static_cast<unsigned long long>(sent.bytes), static_cast<unsigned long long>(sent.values),
         static_cast<unsigned long long>(sent.records), static_cast<unsigned long long>(sent.frames),
-        static_cast<unsigned long long>(sent.lines));
+        static_cast<unsigned long long>(sent.lines), static_cast<unsigned long long>(lost));
     return std::string(text, static_cast<std::size_t>(std::max(length, 0)));
 }
 

@@ -17,6 +17,9 @@ namespace veltrane::sim {
 // A whole frame, as the console awaits it; the short-frames fault sends fewer.
 constexpr std::size_t kFrameBytes = kFrameReplySize;
 
+// A stream the board sends unasked until a stop command ends it.
+enum class Stream { None, Scan, Encoder };
+
 // What the firmware does besides answering, and the faults it can fake.
 struct BoardSettings {
     std::uint64_t seed = 1;
@@ -28,6 +31,7 @@ struct BoardSettings {
     std::size_t frameLength = kFrameBytes;    // frames cut to this many bytes
     double garbageRate = 0;                   // chance of a burst of random bytes before each reply
     std::optional<std::uint64_t> hangupAfter; // bytes to send before the line is dropped
+    Stream startStreaming = Stream::None;     // on from power-up, as an earlier session left it
 };
 
 // What has gone out since power-up. A reply counts once its last byte has
@@ -40,8 +44,9 @@ struct SentCounts {
     std::uint64_t lines = 0; // encoder lines
 };
 
-// The line the board prints at exit with --stats.
-std::string statsLine(const SentCounts& sent);
+// The line the board prints at exit with --stats; `lost` are the bytes sent
+// that never reached the host.
+std::string statsLine(const SentCounts& sent, std::uint64_t lost);
 
 // The board's firmware without its serial port: bytes from the console go
 // in through receive(), replies come out of outgoing() and are taken off

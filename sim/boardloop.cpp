@@ -1,6 +1,8 @@
 #include "sim/boardloop.h"
 
 #include "sim/board.h"
+#include "sim/delivery.h"
+#include "sim/usbadapter.h"
 #include "sim/wirepacer.h"
 
 #include <algorithm>
@@ -20,9 +22,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Until a peer first opens the console end the pseudo-terminal reports a
-// hang-up all along, so it is not polled; the open is noticed through the
-// watch, and through a look this often should the watch be missing.
+// While nobody holds the console end the pseudo-terminal reports a hang-up
+// all along, so it is not polled; an open is noticed through the watch, and
+// through a look this often should the watch be missing.
 constexpr Nanos kPeerLookInterval = 200ms;
 // A paced line is topped up at most this often; bytes are never early, at
 // most this late.
@@ -34,52 +36,81 @@ constexpr Nanos kHangupLinger = 250ms;
 class Loop {
 public:
     Loop(SerialEnd& end, const Options& options, int signalFd)
-        : end_(end), signalFd_(signalFd), board_(options.board),
+        : end_(end), options_(options), signalFd_(signalFd), board_(options.board),
           pacer_(options.pace ? kWireBytesPerSecond : 0), start_(std::chrono::steady_clock::now()) {
+        if (options.latency > Nanos{0})
+            adapter_.emplace(options.latency);
     }
 
     int run();
     const SentCounts& sent() const { return board_.sentCounts(); }
+    std::uint64_t lost() const { return lost_; }
 
 private:
     enum class Step { Go, Stop };
 
     Nanos now() const { return std::chrono::steady_clock::now() - start_; }
     Step send(Nanos now);
+    template <typename Take> Step handOn(std::span<const std::uint8_t> bytes, Take take);
     Step take();
+    bool lineGone();
     std::optional<Nanos> wakeAt(Nanos now) const;
     bool wait(std::optional<Nanos> wake, Nanos now, bool watchLine);
 
     SerialEnd& end_;
+    const Options& options_;
     int signalFd_;
     Board board_;
     WirePacer pacer_;
+    // Between the wire and the host when it has a latency; else the wire
+    // hands each byte straight on.
+    std::optional<UsbAdapter> adapter_;
     std::chrono::steady_clock::time_point start_;
-    bool peerSeen_ = false;
+    // Someone holds the console end: what the board sends reaches them.
+    bool present_ = false;
     bool writeBlocked_ = false;
     bool signalled_ = false;
     short lineEvents_ = 0;
+    std::uint64_t lost_ = 0;
 };
 
 Loop::Step Loop::send(Nanos now) {
     if (writeBlocked_)
         return Step::Go;
     const auto out = board_.outgoing();
-    const std::size_t count = pacer_.due(now, out.size());
-    if (count == 0)
-        return Step::Go;
-    const ssize_t n = ::write(end_.fd(), out.data(), count);
-    if (n > 0) {
-        board_.sent(static_cast<std::size_t>(n));
-        pacer_.spent(static_cast<std::size_t>(n), board_.outgoing().size());
-        return Step::Go;
+    const auto crossed = out.first(pacer_.due(now, out.size()));
+    const auto offWire = [this](std::size_t n) {
+        board_.sent(n);
+        pacer_.spent(n, board_.outgoing().size());
+    };
+    if (!adapter_)
+        return handOn(crossed, offWire);
+    if (!crossed.empty()) {
+        adapter_->arrive(crossed, now);
+        offWire(crossed.size());
     }
-    if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
-        // The peer is not reading; the rest goes once the line drains.
-        writeBlocked_ = errno == EAGAIN;
+    return handOn(adapter_->due(now), [this](std::size_t n) { adapter_->handed(n); });
+}
+
+// `bytes` have crossed the wire; `take(n)` lets go of the first n of them.
+template <typename Take> Loop::Step Loop::handOn(std::span<const std::uint8_t> bytes, Take take) {
+    if (bytes.empty())
         return Step::Go;
+    ssize_t n = 0;
+    if (present_) {
+        n = ::write(end_.fd(), bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR)
+            return Step::Go;
+        if (n < 0 && errno != EAGAIN) // the line is gone
+            return lineGone() ? Step::Go : Step::Stop;
     }
-    return Step::Stop; // the line is gone
+    const Delivery d = deliver(bytes.size(), static_cast<std::size_t>(std::max<ssize_t>(n, 0)),
+                               present_, options_.overrun);
+    take(d.taken);
+    lost_ += d.lost;
+    // The rest goes once the host reads and the line drains.
+    writeBlocked_ = d.waitForRoom;
+    return Step::Go;
 }
 
 Loop::Step Loop::take() {
@@ -92,15 +123,27 @@ Loop::Step Loop::take() {
         }
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0 && errno == EAGAIN)
-            return (lineEvents_ & (POLLHUP | POLLERR)) ? Step::Stop : Step::Go;
-        return Step::Stop; // end of file, or EIO once the peer has closed
+        if (n < 0 && errno == EAGAIN && !(lineEvents_ & (POLLHUP | POLLERR)))
+            return Step::Go;
+        // End of file, or EIO once the peer has closed.
+        return lineGone() ? Step::Go : Step::Stop;
     }
 }
 
+// The peer has closed the console end. A board that outlives its sessions
+// carries on for the next one; otherwise it ends with the session.
+bool Loop::lineGone() {
+    if (!options_.persist || !end_.isPty())
+        return false;
+    present_ = false;
+    writeBlocked_ = false;
+    lineEvents_ = 0;
+    end_.discardUnread();
+    end_.watchOpens();
+    return true;
+}
+
 std::optional<Nanos> Loop::wakeAt(Nanos now) const {
-    if (!peerSeen_)
-        return now + kPeerLookInterval;
     std::optional<Nanos> wake = board_.wakeAt();
     if (!board_.outgoing().empty() && !writeBlocked_) {
         // Bytes go out in slices of the granularity, but the last byte of a
@@ -113,6 +156,10 @@ std::optional<Nanos> Loop::wakeAt(Nanos now) const {
                 : now;
         wake = wake ? std::min(*wake, due) : due;
     }
+    if (adapter_ && adapter_->nextDue() && !writeBlocked_)
+        wake = std::min(wake.value_or(*adapter_->nextDue()), *adapter_->nextDue());
+    if (!present_)
+        wake = std::min(wake.value_or(now + kPeerLookInterval), now + kPeerLookInterval);
     return wake;
 }
 
@@ -145,26 +192,28 @@ bool Loop::wait(std::optional<Nanos> wake, Nanos now, bool watchLine) {
 }
 
 int Loop::run() {
-    peerSeen_ = !end_.isPty();
+    present_ = !end_.isPty();
     for (;;) {
         Nanos t = now();
-        if (!peerSeen_ && (end_.takeOpened() || end_.peerPresent())) {
-            peerSeen_ = true;
+        if (!present_ && (end_.takeOpened() || end_.peerPresent())) {
+            present_ = true;
             end_.stopWatching();
         }
-        if (peerSeen_) {
-            board_.run(t);
-            if (send(t) == Step::Stop)
-                return 0;
-            board_.run(t); // a reply that just went out frees the line for the next command
-            if (board_.hangupDue())
-                break;
-            // Whatever that put on the line starts its burst now, not at the
-            // next wake, so back-to-back replies follow without a gap.
-            if (send(t) == Step::Stop)
-                return 0;
-        }
-        if (!wait(wakeAt(t), t, peerSeen_)) {
+        // The board runs whether anyone listens or not: a stream left on
+        // goes on, and what it sends meanwhile is lost.
+        board_.run(t);
+        if (send(t) == Step::Stop)
+            return 0;
+        board_.run(t); // a reply that just went out frees the line for the next command
+        // The hang-up fault drops the line once the adapter has handed on
+        // what it holds.
+        if (present_ && board_.hangupDue() && (!adapter_ || adapter_->waiting() == 0))
+            break;
+        // Whatever that put on the line starts its burst now, not at the
+        // next wake, so back-to-back replies follow without a gap.
+        if (send(t) == Step::Stop)
+            return 0;
+        if (!wait(wakeAt(t), t, present_)) {
             std::fprintf(stderr, "veltrane-board: poll: %s\n", std::strerror(errno));
             return 1;
         }
@@ -187,7 +236,7 @@ int runBoard(SerialEnd& end, const Options& options, int signalFd) {
     Loop loop(end, options, signalFd);
     const int status = loop.run();
     if (options.stats)
-        std::fprintf(stderr, "%s\n", statsLine(loop.sent()).c_str());
+        std::fputs(statsLine(loop.sent(), loop.lost()).c_str(), stderr);
     return status;
 }
 

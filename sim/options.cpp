@@ -1,18 +1,51 @@
 #include "sim/options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
-#include <map>
 #include <optional>
+#include <string_view>
+#include <utility>
 
 namespace veltrane::sim {
 
 namespace {
 
-template <typename T> std::optional<T> whole(const std::string& text, T low, T high) {
-    T value{};
+constexpr std::uint64_t kHourMs = 3'600'000;
+// The longest latency timer the adapters' chips take.
+constexpr std::uint64_t kLatencyMaxMs = 255;
+
+// What follows an option's name and where its value goes: `take` reads the
+// value (empty for a flag) and stores it, false when it is not one the
+// option accepts.
+struct Argument {
+    bool takesValue = true;
+    std::function<bool(const std::string&)> take;
+};
+
+struct OptionRow {
+    std::string_view name;
+    Argument argument;
+};
+
+Argument flag(bool& target, bool value = true) {
+    return {false, [&target, value](const std::string&) {
+                target = value;
+                return true;
+            }};
+}
+
+Argument text(std::string& target) {
+    return {true, [&target](const std::string& v) {
+                target = v;
+                return !v.empty();
+            }};
+}
+
+std::optional<std::uint64_t> whole(const std::string& text, std::uint64_t low, std::uint64_t high) {
+    std::uint64_t value = 0;
     const char* end = text.data() + text.size();
     const auto [ptr, ec] = std::from_chars(text.data(), end, value);
     if (text.empty() || ec != std::errc{} || ptr != end || value < low || value > high)
@@ -20,18 +53,76 @@ template <typename T> std::optional<T> whole(const std::string& text, T low, T h
     return value;
 }
 
-std::optional<double> fraction(const std::string& text) {
-    if (text.empty())
-        return std::nullopt;
-    char* end = nullptr;
-    const double value = std::strtod(text.c_str(), &end);
-    if (end != text.c_str() + text.size() || !std::isfinite(value) || value < 0 || value > 1)
-        return std::nullopt;
-    return value;
+// A whole number from low to high into any target that takes one.
+template <typename T> Argument number(T& target, std::uint64_t low, std::uint64_t high) {
+    return {true, [&target, low, high](const std::string& v) {
+                const auto n = whole(v, low, high);
+                if (n)
+                    target = static_cast<T>(*n);
+                return n.has_value();
+            }};
 }
 
-Nanos millis(std::int64_t ms) {
-    return Nanos{ms * 1'000'000};
+Argument milliseconds(Nanos& target, std::uint64_t low, std::uint64_t high) {
+    return {true, [&target, low, high](const std::string& v) {
+                const auto n = whole(v, low, high);
+                if (n)
+                    target = std::chrono::milliseconds(*n);
+                return n.has_value();
+            }};
+}
+
+// A chance, from 0 to 1.
+Argument fraction(double& target) {
+    return {true, [&target](const std::string& v) {
+                char* end = nullptr;
+                const double value = std::strtod(v.c_str(), &end);
+                if (v.empty() || end != v.c_str() + v.size() || !std::isfinite(value) ||
+                    value < 0 || value > 1)
+                    return false;
+                target = value;
+                return true;
+            }};
+}
+
+// One of a few words, each standing for a value.
+template <typename T> Argument word(T& target, std::vector<std::pair<std::string_view, T>> words) {
+    return {true, [&target, words = std::move(words)](const std::string& v) {
+                for (const auto& [name, value] : words) {
+                    if (v == name) {
+                        target = value;
+                        return true;
+                    }
+                }
+                return false;
+            }};
+}
+
+std::vector<OptionRow> optionTable(Options& o) {
+    BoardSettings& b = o.board;
+    return {
+        {"--link", text(o.link)},
+        {"--device", text(o.device)},
+        {"--persist", flag(o.persist)},
+        {"--no-pace", flag(o.pace, false)},
+        {"--latency", milliseconds(o.latency, 0, kLatencyMaxMs)},
+        {"--overrun", flag(o.overrun)},
+        {"--seed", number(b.seed, 0, UINT64_MAX)},
+        {"--start-streaming",
+         word(b.startStreaming, {{"scan", Stream::Scan}, {"encoder", Stream::Encoder}})},
+        {"--ack-writes", flag(b.ackWrites)},
+        {"--scan-interval", milliseconds(b.scanInterval, 0, kHourMs)},
+        {"--encoder-interval", milliseconds(b.encoderInterval, 1, kHourMs)},
+        {"--encoder-bytes", word(b.encoderHighBytes, {{"ascii", false}, {"high", true}})},
+        {"--silent", flag(b.silent)},
+        {"--short-frames", number(b.frameLength, 0, kFrameBytes)},
+        {"--garbage", fraction(b.garbageRate)},
+        {"--hangup-after", number(b.hangupAfter, 0, UINT64_MAX)},
+        {"--stats", flag(o.stats)},
+        {"--help", flag(o.help)},
+        {"-h", flag(o.help)},
+        {"--version", flag(o.version)},
+    };
 }
 
 } // namespace
@@ -43,19 +134,36 @@ Simulates the optical motion sensor board on a serial line (57600 baud 8N1).
 By default a pseudo-terminal is opened in raw mode and the device path of its
 console end is printed on the first line of standard output. The board waits
 for a peer to open that device and ends (exit 0) once the peer has closed it
-again, or on SIGINT or SIGTERM.
+again, or on SIGINT or SIGTERM. While nobody holds the console end, what the
+board sends is lost, as on a serial line with nobody listening.
 
 Line:
   --link PATH            also make a symbolic link PATH to the console end;
                          it is removed on exit
+  --persist              outlive the sessions: when the peer closes the console
+                         end, the same board (registers, a stream left on)
+                         serves the next open; it ends only on a signal or
+                         the hang-up fault
   --device PATH          serve an existing serial device (a null-modem cable
                          or a pseudo-terminal) instead; its path is printed
                          and the board ends when the line hangs up
   --no-pace              send at once instead of at the wire's 5760 bytes/s
                          (a frame then takes no 44 ms, a record no 2.6 ms)
+  --latency MS           a USB serial adapter between the wire and the host:
+                         bytes that crossed the wire are handed on in chunks,
+                         once 62 wait or MS ms (0..255) after the first of
+                         them came (16 is the usual default of FTDI chips);
+                         0 (the default) hands each byte on as it comes
+  --overrun              while the host does not read and its buffer is
+                         full, what the board sends is lost, as a UART loses
+                         it, instead of waiting; the board keeps its pace
 
 Board:
   --seed N               surface, path and faults follow this seed (default 1)
+  --start-streaming KIND
+                         power up already sending, as a board an earlier
+                         session left on: scan (continuous scanning) or
+                         encoder (the encoder lines), until a stop command
   --ack-writes           answer a register write with the value written
   --scan-interval MS     one record every MS ms while scanning continuously
                          (default 10; 0 sends them back to back)
@@ -82,7 +190,8 @@ Faults:
 Counting:
   --stats                at exit, print on standard error how many bytes,
                          register values, scan records, frames and encoder
-                         lines went out whole
+                         lines went out whole, and how many of the bytes
+                         were lost on the way to the host
 
   -h, --help             show this text
   --version              show the version
@@ -93,73 +202,18 @@ std::string versionText() {
     return "veltrane-board " VELTRANE_VERSION "\n";
 }
 
+std::vector<std::string> optionNames() {
+    Options scratch;
+    std::vector<std::string> names;
+    for (const OptionRow& row : optionTable(scratch))
+        names.emplace_back(row.name);
+    return names;
+}
+
 ParsedOptions parseOptions(const std::vector<std::string>& args) {
     ParsedOptions parsed;
     Options& o = parsed.options;
-
-    using Setter = std::function<bool(const std::string&)>;
-    const std::map<std::string, Setter> withValue = {
-        {"--link",
-         [&](const std::string& v) {
-             o.link = v;
-             return !v.empty();
-         }},
-        {"--device",
-         [&](const std::string& v) {
-             o.device = v;
-             return !v.empty();
-         }},
-        {"--seed",
-         [&](const std::string& v) {
-             const auto n = whole<std::uint64_t>(v, 0, UINT64_MAX);
-             o.board.seed = n.value_or(0);
-             return n.has_value();
-         }},
-        {"--scan-interval",
-         [&](const std::string& v) {
-             const auto n = whole<std::int64_t>(v, 0, 3'600'000);
-             o.board.scanInterval = millis(n.value_or(0));
-             return n.has_value();
-         }},
-        {"--encoder-interval",
-         [&](const std::string& v) {
-             const auto n = whole<std::int64_t>(v, 1, 3'600'000);
-             o.board.encoderInterval = millis(n.value_or(1));
-             return n.has_value();
-         }},
-        {"--encoder-bytes",
-         [&](const std::string& v) {
-             o.board.encoderHighBytes = v == "high";
-             return v == "high" || v == "ascii";
-         }},
-        {"--short-frames",
-         [&](const std::string& v) {
-             const auto n = whole<std::size_t>(v, 0, kFrameBytes);
-             o.board.frameLength = n.value_or(kFrameBytes);
-             return n.has_value();
-         }},
-        {"--garbage",
-         [&](const std::string& v) {
-             const auto rate = fraction(v);
-             o.board.garbageRate = rate.value_or(0);
-             return rate.has_value();
-         }},
-        {"--hangup-after",
-         [&](const std::string& v) {
-             const auto n = whole<std::uint64_t>(v, 0, UINT64_MAX);
-             o.board.hangupAfter = n;
-             return n.has_value();
-         }},
-    };
-    const std::map<std::string, std::function<void()>> flags = {
-        {"--ack-writes", [&] { o.board.ackWrites = true; }},
-        {"--no-pace", [&] { o.pace = false; }},
-        {"--silent", [&] { o.board.silent = true; }},
-        {"--stats", [&] { o.stats = true; }},
-        {"--help", [&] { o.help = true; }},
-        {"-h", [&] { o.help = true; }},
-        {"--version", [&] { o.version = true; }},
-    };
+    const std::vector<OptionRow> table = optionTable(o);
 
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string name = args[i];
@@ -168,33 +222,34 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
             value = name.substr(eq + 1);
             name.resize(eq);
         }
-        if (const auto flag = flags.find(name); flag != flags.end()) {
-            if (value) {
-                parsed.error = name + " takes no value";
-                return parsed;
-            }
-            flag->second();
-            continue;
-        }
-        const auto option = withValue.find(name);
-        if (option == withValue.end()) {
+        const auto row = std::find_if(table.begin(), table.end(),
+                                      [&](const OptionRow& r) { return r.name == name; });
+        if (row == table.end()) {
             parsed.error = "unknown option " + args[i];
             return parsed;
         }
-        if (!value) {
+        const Argument& argument = row->argument;
+        if (!argument.takesValue && value) {
+            parsed.error = name + " takes no value";
+            return parsed;
+        }
+        if (argument.takesValue && !value) {
             if (i + 1 >= args.size()) {
                 parsed.error = name + " needs a value";
                 return parsed;
             }
             value = args[++i];
         }
-        if (!option->second(*value)) {
+        if (!argument.take(value.value_or(""))) {
             parsed.error = "bad value for " + name + ": '" + *value + "'";
             return parsed;
         }
     }
-    if (!o.link.empty() && !o.device.empty())
+    if (!o.device.empty() && !o.link.empty())
         parsed.error = "--link names the pseudo-terminal's console end; it cannot go with --device";
+    if (!o.device.empty() && o.persist)
+        parsed.error = "--persist serves a pseudo-terminal's next open; a device is served until "
+                       "it hangs up";
     return parsed;
 }
 

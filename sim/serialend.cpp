@@ -68,11 +68,7 @@ SerialEnd SerialEnd::openPty(std::string& error) {
     end.fd_ = master;
     end.pty_ = true;
     end.path_ = name;
-    end.watch_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (end.watch_ >= 0 && ::inotify_add_watch(end.watch_, name, IN_OPEN) < 0) {
-        ::close(end.watch_);
-        end.watch_ = -1; // the hang-up check alone will have to do
-    }
+    end.watchOpens();
     return end;
 }
 
@@ -110,6 +106,28 @@ bool SerialEnd::takeOpened() {
     while (::read(watch_, events, sizeof events) > 0)
         opened = true;
     return opened;
+}
+
+void SerialEnd::watchOpens() {
+    if (!pty_ || watch_ >= 0)
+        return;
+    watch_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (watch_ >= 0 && ::inotify_add_watch(watch_, path_.c_str(), IN_OPEN) < 0) {
+        ::close(watch_);
+        watch_ = -1; // the hang-up check alone will have to do
+    }
+}
+
+void SerialEnd::discardUnread() {
+    if (!pty_)
+        return;
+    // Only through the console end itself: a flush of the master leaves
+    // what is already queued on the other side.
+    const int console = ::open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (console < 0)
+        return; // someone holds it exclusively; what waits there is theirs
+    ::tcflush(console, TCIFLUSH);
+    ::close(console);
 }
 
 void SerialEnd::stopWatching() {

@@ -36,6 +36,12 @@ public:
     // Tells whether the console end has been opened since the last call.
     bool takeOpened();
     void stopWatching();
+    // Watches for the next open of the console end (again, once a peer has gone).
+    void watchOpens();
+    // Throws away what was sent to the console end and not read there. A
+    // pseudo-terminal keeps it for whoever opens the end next, where a serial
+    // port loses it when it is closed.
+    void discardUnread();
 
     void close();
 

@@ -12,3 +12,13 @@ veltrane_test(cli_program_test KIND unit TIMEOUT 240
     LIBS veltrane_boardsim_core)
 target_compile_definitions(cli_program_test PRIVATE VELTRANE_CLI_EXE="$<TARGET_FILE:veltrane-cli>")
 add_dependencies(cli_program_test veltrane-cli)
+
+# The program on the chain a lab has: a board left streaming behind an
+# adapter with a latency timer, directly and through ser2net, and a host
+# that stalls. One ctest test per line, as the whole-console tests.
+veltrane_test(cli_chain_test KIND unit TIMEOUT 300
+    SOURCES cli/chain_test.cpp
+    LIBS veltrane_imaging
+    SPLIT direct "-*/rfc2217:*/tcp" rfc2217 "*/rfc2217" tcp "*/tcp")
+target_compile_definitions(cli_chain_test PRIVATE VELTRANE_CLI_EXE="$<TARGET_FILE:veltrane-cli>")
+add_dependencies(cli_chain_test veltrane-cli)

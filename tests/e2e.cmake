@@ -13,6 +13,10 @@ veltrane_test(e2e_session_test KIND x11 TIMEOUT 240 SOURCES e2e/session_test.cpp
     e2e/consolewindow.h LIBS veltrane_ui SPLIT ${VELTRANE_E2E_LINES})
 veltrane_test(e2e_fault_test KIND window TIMEOUT 240 SOURCES e2e/fault_test.cpp
     e2e/consolewindow.h LIBS veltrane_ui SPLIT ${VELTRANE_E2E_LINES})
+# The window on the chain a lab has: a board streaming behind an adapter with
+# a latency timer, watched through a relay that shows what it sent.
+veltrane_test(e2e_chain_test KIND x11 TIMEOUT 240 SOURCES e2e/chain_test.cpp
+    e2e/consolewindow.h LIBS veltrane_ui SPLIT ${VELTRANE_E2E_LINES})
 # The data panel's paging and scroll bar against a read-only text box while
 # the simulated board streams its encoder lines.
 veltrane_test(e2e_panel_test KIND x11 TIMEOUT 240 SOURCES e2e/panel_test.cpp e2e/consolewindow.h

@@ -295,42 +295,277 @@ QString machine() {
         .arg(QString::fromLatin1(qVersion()));
 }
 
-// veltrane-cli run as a script runs it (cli_bench), against the paced board.
-QList<Row> cliRows(const QList<Run>& cli, const Options& o) {
-    const QList<Run> follow = select(cli, QStringLiteral("BM_ScanFollow"));
-    const QList<Run> first = select(cli, QStringLiteral("BM_FirstValue"));
-    return {
-        {QStringLiteral("veltrane-cli, simulated board (paced), %1 s runs").arg(o.streamSeconds),
-         {},
-         {},
-         {}},
-        {QStringLiteral("scan --follow --format csv: records written per second"),
-         medianOf(follow, QStringLiteral("handled_per_s")), QStringLiteral("records/s"),
-         QStringLiteral("sent %1/s; the wire carries %2/s (5760 B/s / 15 B); %3 of %4 sent "
-                        "lost in all runs")
-             .arg(medianOf(follow, QStringLiteral("sent_per_s")))
-             .arg(number(kWireBytesPerSecond / kScanRecordBytes))
-             .arg(failure(follow).value_or(whole(sumOf(follow, QStringLiteral("lost")))))
-             .arg(whole(sumOf(follow, QStringLiteral("sent"))))},
-        {QStringLiteral("read 0: start of the program to the value on standard output"),
-         medianOf(first, {}, 1e-3), QStringLiteral("ms"),
-         QStringLiteral("%1 on the wire (5 B out, 1 B back); median of %2 runs of 10 starts")
-             .arg(ms(wireMs(6)))
-             .arg(first.size())},
-    };
+QList<Row> heading(const QString& text) {
+    return {Row{text, {}, {}, {}}};
 }
 
-int table(const Options& o) {
-    const QStringList streamArgs{
-        QStringLiteral("--seconds=%1").arg(o.streamSeconds),
-        QStringLiteral("--benchmark_filter=BM_((Scan|Frame|Encoder)Stream/paced:1|FrameRequests)")};
-    auto memoryArgs = [&o](const char* which) {
-        return QStringList{QStringLiteral("--seconds=%1").arg(o.memorySeconds),
-                           QStringLiteral("--benchmark_filter=^%1/").arg(QLatin1String(which))};
-    };
+// The physical figures a handling time is compared with.
+QString frameReference() {
+    return QStringLiteral("%1 on the wire (256 B x 10 bit / 57600 Bd)")
+        .arg(ms(wireMs(kFrameReplyBytes)));
+}
+QString recordReference() {
+    return QStringLiteral("%1 on the wire (15 B x 10 bit / 57600 Bd)")
+        .arg(ms(wireMs(kScanRecordBytes)));
+}
+QString pollReference() {
+    return QStringLiteral("%1 ms between polls (%2 B arrive in it)")
+        .arg(kPollIntervalMs)
+        .arg(kPollBytes);
+}
 
+constexpr double kRecordsPerSecond = kWireBytesPerSecond / kScanRecordBytes;
+
+// A row of the median time of one iteration of the benchmark `key`, in
+// microseconds.
+struct TimeFigure {
+    QString figure;
+    QString key;
+    QString reference;
+};
+
+QList<Row> timeRows(const QList<Run>& runs, const QList<TimeFigure>& figures) {
+    QList<Row> rows;
+    for (const TimeFigure& f : figures)
+        rows << Row{f.figure, medianOf(select(runs, f.key)), QStringLiteral("us"), f.reference};
+    return rows;
+}
+
+Row lostRow(const QString& what, const QList<Run>& runs) {
+    const double lost = sumOf(runs, QStringLiteral("lost"));
+    // Scan records that came shifted, encoder lines that came with a gap.
+    const double extra = std::isnan(sumOf(runs, QStringLiteral("garbled")))
+                             ? sumOf(runs, QStringLiteral("missing"))
+                             : sumOf(runs, QStringLiteral("garbled"));
+    return Row{QStringLiteral("Lost %1 (sent - handled), all %2 runs").arg(what).arg(runs.size()),
+               failure(runs).value_or(whole(lost)), what,
+               QStringLiteral("must be 0: %1 sent in all%2")
+                   .arg(whole(sumOf(runs, QStringLiteral("sent"))))
+                   .arg(std::isnan(extra)
+                            ? QString()
+                            : QStringLiteral("; %1 out of order or garbled").arg(whole(extra)))};
+}
+
+// Each group of the table runs its own benchmarks and makes its rows of
+// them; the table is the groups one after another (kSections, below).
+
+QList<Row> handlingInTheWindow(const Options& o) {
     say(QStringLiteral("bench-table: handling times in the real window"));
     const QList<Run> dispatch = runBenchmark(QStringLiteral("dispatch_bench"), {}, o.runs);
+    const QString same = QStringLiteral("; same as at 1,000");
+    return heading(QStringLiteral("The real window, in-memory line: one block handled")) +
+           timeRows(
+               dispatch,
+               {
+                   {"Frame: read 256 B, copy, FrameLoad, blit", "BM_FrameEvent", frameReference()},
+                   {"Scan record, details + graph, continuous scanning", "BM_ScanEvent",
+                    recordReference()},
+                   {"Scan record replacing a report of 15 lines (after a fill)",
+                    "BM_ScanReplacing/held:15", recordReference()},
+                   {"Scan record replacing 20,000 encoder lines (after a fill)",
+                    "BM_ScanReplacing/held:20000",
+                    recordReference() + QStringLiteral("; same as with 15 lines")},
+                   {"Encoder poll of 288 B, panel at 1,000 lines", "BM_EncoderPoll/held:1000",
+                    pollReference()},
+                   {"Encoder poll of 288 B, panel at 19,000 lines", "BM_EncoderPoll/held:19000",
+                    pollReference() + same},
+                   {"Encoder poll of 288 B, panel full at 20,000 lines (drops the oldest)",
+                    "BM_EncoderPoll/held:20000", pollReference() + same},
+               });
+}
+
+QList<Row> streamsOverARealPort(const Options& o) {
+    say(QStringLiteral("bench-table: streams from the simulated board, %1 s each")
+            .arg(o.streamSeconds));
+    const QList<Run> streams = runBenchmark(
+        QStringLiteral("stream_bench"),
+        {QStringLiteral("--seconds=%1").arg(o.streamSeconds),
+         QStringLiteral(
+             "--benchmark_filter=BM_((Scan|Frame|Encoder)Stream/paced:1|FrameRequests)")},
+        o.runs);
+    const QList<Run> scans = select(streams, QStringLiteral("BM_ScanStream/paced:1"));
+    const QList<Run> frames = select(streams, QStringLiteral("BM_FrameStream/paced:1"));
+    const QList<Run> frameRequests = select(streams, QStringLiteral("BM_FrameRequests"));
+    const QList<Run> lines = select(streams, QStringLiteral("BM_EncoderStream/paced:1"));
+    return heading(QStringLiteral(
+                       "Real serial port, simulated board (paced), offscreen window, %1 s runs")
+                       .arg(o.streamSeconds)) +
+           QList<Row>{
+               {QStringLiteral("Scan records handled per second, back to back, details + graph"),
+                medianOf(scans, QStringLiteral("handled_per_s")), QStringLiteral("records/s"),
+                QStringLiteral("sent %1/s; the wire carries %2/s (5760 B/s / 15 B)")
+                    .arg(medianOf(scans, QStringLiteral("sent_per_s")))
+                    .arg(number(kRecordsPerSecond))},
+               lostRow(QStringLiteral("records"), scans),
+               {QStringLiteral("Largest backlog after a record, worst of %1 runs")
+                    .arg(scans.size()),
+                failure(scans).value_or(whole(maxOf(scans, QStringLiteral("backlog_max_bytes")))),
+                QStringLiteral("bytes"),
+                QStringLiteral("one record is %1 B").arg(kScanRecordBytes)},
+               {QStringLiteral("Frame requests per second on the wire, Scan Frame On"),
+                // Three decimals: the tick is to hold 5/s within 1 %.
+                failure(frameRequests)
+                    .value_or(QString::number(
+                        median(field(frameRequests, QStringLiteral("requests_per_s"))), 'f', 3)),
+                QStringLiteral("frames/s"),
+                QStringLiteral(
+                    "%1/s at one per %2 ms tick; board answers at once; first to last of %3 s")
+                    .arg(number(1000.0 / kFrameIntervalMs))
+                    .arg(kFrameIntervalMs)
+                    .arg(medianOf(frameRequests, QStringLiteral("span_s")))},
+               lostRow(QStringLiteral("frames"), frames),
+               {QStringLiteral("Encoder lines shown per second, full wire speed"),
+                medianOf(lines, QStringLiteral("handled_per_s")), QStringLiteral("lines/s"),
+                QStringLiteral("sent %1/s; the wire carries %2/s (5760 B/s / 32 B)")
+                    .arg(medianOf(lines, QStringLiteral("sent_per_s")))
+                    .arg(number(kWireBytesPerSecond / kEncoderLineBytes))},
+               lostRow(QStringLiteral("lines"), lines),
+           };
+}
+
+// After a stop: how long the stream's tail goes on, and the longest silence
+// inside it, behind an adapter's 16 ms latency timer, directly and through
+// ser2net; the quiet time a request waits for must be longer than that.
+QList<Row> quietAfterAStop(const Options&) {
+    say(QStringLiteral("bench-table: the tail of a stream after its stop"));
+    const QList<Run> tails = runBenchmark(
+        QStringLiteral("quiet_bench"),
+        {QStringLiteral("--stops=10"), QStringLiteral("--benchmark_filter=latency:16")}, 1);
+    QList<Row> rows = heading(
+        QStringLiteral("After a stop, board behind a 16 ms adapter, 10 stops of each stream"));
+    const char* lines[] = {"pseudo-terminal", "rfc2217:// through ser2net",
+                           "tcp:// through ser2net"};
+    for (int line = 0; line < 3; ++line) {
+        QList<Run> both;
+        for (int stream = 0; stream < 2; ++stream)
+            both += select(tails, QStringLiteral("BM_TailAfterStop/line:%1/stream:%2/latency:16")
+                                      .arg(line)
+                                      .arg(stream));
+        rows << Row{QStringLiteral("Longest silence before a tail's last byte, %1")
+                        .arg(QLatin1String(lines[line])),
+                    failure(both).value_or(number(maxOf(both, QStringLiteral("silence_ms_max")))),
+                    QStringLiteral("ms"),
+                    QStringLiteral("a request waits for %1 ms of quiet; longest tail %2 ms")
+                        .arg(ms(maxOf(both, QStringLiteral("quiet_ms"))))
+                        .arg(ms(maxOf(both, QStringLiteral("tail_ms_max"))))};
+    }
+    return rows;
+}
+
+QList<Row> throughSer2net(const Options& o) {
+    say(QStringLiteral("bench-table: scanning through ser2net, %1 s each").arg(o.streamSeconds));
+    const QList<Run> remote =
+        runBenchmark(QStringLiteral("remote_bench"),
+                     {QStringLiteral("--seconds=%1").arg(o.streamSeconds)}, o.runs);
+    const QList<Run> direct = select(remote, QStringLiteral("BM_ScanThrough/line:0"));
+    const QList<Run> rfc2217 = select(remote, QStringLiteral("BM_ScanThrough/line:1"));
+    const QList<Run> tcp = select(remote, QStringLiteral("BM_ScanThrough/line:2"));
+    // Each line through ser2net beside the direct one, and that beside the wire.
+    auto delivered = [](const QString& line, const QList<Run>& runs, const QList<Run>& beside) {
+        return Row{
+            QStringLiteral("Scan records delivered per second, %1").arg(line),
+            medianOf(runs, QStringLiteral("handled_per_s")), QStringLiteral("records/s"),
+            QStringLiteral("sent %1/s%2")
+                .arg(medianOf(runs, QStringLiteral("sent_per_s")))
+                .arg(beside.isEmpty()
+                         ? QStringLiteral("; the wire carries %1/s").arg(number(kRecordsPerSecond))
+                         : QStringLiteral("; direct %1/s")
+                               .arg(medianOf(beside, QStringLiteral("handled_per_s"))))};
+    };
+    Row lost = lostRow(QStringLiteral("records"), rfc2217 + tcp);
+    lost.figure =
+        QStringLiteral("Lost records through ser2net (sent - handled), all %1 runs of both")
+            .arg(rfc2217.size() + tcp.size());
+    return heading(QStringLiteral(
+                       "Through ser2net on loopback, simulated board (paced), no window, %1 s runs")
+                       .arg(o.streamSeconds)) +
+           QList<Row>{
+               delivered(QStringLiteral("pseudo-terminal, direct"), direct, {}),
+               delivered(QStringLiteral("rfc2217:// through ser2net"), rfc2217, direct),
+               delivered(QStringLiteral("tcp:// through ser2net"), tcp, direct),
+               lost,
+           };
+}
+
+// The console's CPU per MB of encoder text shown, from scripts/bench-peers
+// run on the console alone: the real executable on a private Xvfb, fed
+// 34-byte lines at the wire's speed over a pseudo-terminal.
+Row textCostRow(const Options& o) {
+    say(QStringLiteral("bench-table: the console's CPU per MB of text, %1 runs of %2 s")
+            .arg(o.textRuns)
+            .arg(o.textSeconds));
+    const TextCost cost = runTextCost(o.textRuns, o.textSeconds);
+    return {QStringLiteral("CPU per MB of encoder text shown (build/veltrane, Xvfb)"),
+            cost.cpuPerMb, QStringLiteral("CPU-s/MB"),
+            QStringLiteral("%1 runs of %2 s of 34-byte lines at 5760 B/s (%3 MB each); newest line "
+                           "on top, none lost, in every run: %4; peak RSS %5 MiB")
+                .arg(o.textRuns)
+                .arg(o.textSeconds)
+                .arg(number(o.textSeconds * kWireBytesPerSecond / 1e6))
+                .arg(cost.kept.isEmpty() ? QStringLiteral("n/a") : cost.kept)
+                .arg(cost.peakMiB.isEmpty() ? QStringLiteral("n/a") : cost.peakMiB)};
+}
+
+// Peak memory after a long stream of one kind, each run in a fresh process.
+QList<Run> memoryRuns(const Options& o, const char* which) {
+    return runFresh(QStringLiteral("stream_bench"),
+                    {QStringLiteral("--seconds=%1").arg(o.memorySeconds),
+                     QStringLiteral("--benchmark_filter=^%1/").arg(QLatin1String(which))},
+                    o.memoryRuns);
+}
+
+Row memoryRow(const Options& o, const QString& what, const QList<Run>& runs,
+              const QString& received) {
+    return Row{QStringLiteral("Peak RSS after %1 s of %2").arg(o.memorySeconds).arg(what),
+               medianOf(runs, QStringLiteral("rss_peak_MiB")), QStringLiteral("MiB"),
+               QStringLiteral("at most %1 received (%2 s x 5760 B/s); RSS %3 MiB at start, %4 at "
+                              "1/4, %5 at end")
+                   .arg(received)
+                   .arg(o.memorySeconds)
+                   .arg(medianOf(runs, QStringLiteral("rss_start_MiB")))
+                   .arg(medianOf(runs, QStringLiteral("rss_quarter_MiB")))
+                   .arg(medianOf(runs, QStringLiteral("rss_end_MiB")))};
+}
+
+QList<Row> theRealExecutable(const Options& o) {
+    say(QStringLiteral("bench-table: start-up under a private Xvfb"));
+    const QList<Run> startup =
+        runBenchmark(QStringLiteral("startup_bench"), {}, o.startupRuns, true);
+    const Row textCost = textCostRow(o);
+    say(QStringLiteral("bench-table: memory after %1 s of streaming, %2 runs each")
+            .arg(o.memorySeconds)
+            .arg(o.memoryRuns));
+    const QList<Run> encoder = memoryRuns(o, "BM_EncoderStream/paced:1");
+    const QList<Run> scans = memoryRuns(o, "BM_ScanStream/paced:1");
+    const QList<Run> flood = memoryRuns(o, "BM_EncoderStream/paced:0");
+    const QString receivedKiB = number(o.memorySeconds * kWireBytesPerSecond / 1024);
+    return heading(QStringLiteral("The real executable")) +
+           QList<Row>{
+               {QStringLiteral("Start-up to a shown window (build/veltrane, Xvfb)"),
+                medianOf(startup, {}, 1e-3), QStringLiteral("ms"),
+                QStringLiteral("no wire figure; %1 starts").arg(startup.size())},
+               textCost,
+               memoryRow(o, QStringLiteral("encoder lines at full wire speed"), encoder,
+                         QStringLiteral("%1 KiB of text").arg(receivedKiB)),
+               memoryRow(o, QStringLiteral("continuous scanning, back to back"), scans,
+                         QStringLiteral("%1 records (%2 KiB)")
+                             .arg(whole(o.memorySeconds * kRecordsPerSecond))
+                             .arg(receivedKiB)),
+               {QStringLiteral("Peak RSS after %1 s of encoder lines, board unpaced")
+                    .arg(o.memorySeconds),
+                medianOf(flood, QStringLiteral("rss_peak_MiB")), QStringLiteral("MiB"),
+                QStringLiteral("%1 lines shown (%2 lost), the panel kept %3; RSS %4 MiB at start, "
+                               "%5 at 1/4, %6 at end")
+                    .arg(medianOf(flood, QStringLiteral("handled")))
+                    .arg(failure(flood).value_or(whole(sumOf(flood, QStringLiteral("lost")))))
+                    .arg(medianOf(flood, QStringLiteral("panel_lines")))
+                    .arg(medianOf(flood, QStringLiteral("rss_start_MiB")))
+                    .arg(medianOf(flood, QStringLiteral("rss_quarter_MiB")))
+                    .arg(medianOf(flood, QStringLiteral("rss_end_MiB")))},
+           };
+}
+
+QList<Row> thePartsOnTheirOwn(const Options& o) {
     say(QStringLiteral("bench-table: the imaging and encoder parts on their own"));
     const QList<Run> imaging = runBenchmark(
         QStringLiteral("imaging_bench"),
@@ -341,217 +576,73 @@ int table(const Options& o) {
             "--benchmark_filter=BM_(Poll/held:(1000|20000)/paint:0|Replace/held:(0|20000)/|"
             "DisposeSlice|FullPanelMemory)")},
         o.runs);
-    say(QStringLiteral("bench-table: streams from the simulated board, %1 s each")
-            .arg(o.streamSeconds));
-    const QList<Run> streams = runBenchmark(QStringLiteral("stream_bench"), streamArgs, o.runs);
-    say(QStringLiteral("bench-table: scanning through ser2net, %1 s each").arg(o.streamSeconds));
-    const QList<Run> remote =
-        runBenchmark(QStringLiteral("remote_bench"),
-                     {QStringLiteral("--seconds=%1").arg(o.streamSeconds)}, o.runs);
-    say(QStringLiteral("bench-table: start-up under a private Xvfb"));
-    const QList<Run> startup =
-        runBenchmark(QStringLiteral("startup_bench"), {}, o.startupRuns, true);
-    say(QStringLiteral("bench-table: the console's CPU per MB of text, %1 runs of %2 s")
-            .arg(o.textRuns)
-            .arg(o.textSeconds));
-    const TextCost textCost = runTextCost(o.textRuns, o.textSeconds);
-    say(QStringLiteral("bench-table: memory after %1 s of streaming, %2 runs each")
-            .arg(o.memorySeconds)
-            .arg(o.memoryRuns));
-    const QList<Run> encoderMemory = runFresh(QStringLiteral("stream_bench"),
-                                              memoryArgs("BM_EncoderStream/paced:1"), o.memoryRuns);
-    const QList<Run> scanMemory =
-        runFresh(QStringLiteral("stream_bench"), memoryArgs("BM_ScanStream/paced:1"), o.memoryRuns);
-    const QList<Run> floodMemory = runFresh(QStringLiteral("stream_bench"),
-                                            memoryArgs("BM_EncoderStream/paced:0"), o.memoryRuns);
+    const QList<Run> fullPanel = select(encoder, QStringLiteral("BM_FullPanelMemory"));
+    return heading(QStringLiteral("The parts on their own (imaging_bench, encoder_bench)")) +
+           timeRows(
+               imaging,
+               {
+                   {"Frame picture: copy, FrameLoad, FrameShow", "BM_FramePath", frameReference()},
+                   {"Track: AddMotion, PlotTrack (mark, caption, blit)", "BM_TrackPath",
+                    recordReference()},
+                   {"Paint of the track picture", "BM_PaintBoard", recordReference()},
+               }) +
+           timeRows(
+               encoder,
+               {
+                   {"Encoder stream + prepend, panel at 1,000 lines", "BM_Poll/held:1000/paint:0",
+                    pollReference()},
+                   {"Encoder stream + prepend, panel full at 20,000 lines",
+                    "BM_Poll/held:20000/paint:0", pollReference()},
+                   {"Report replacing an empty panel", "BM_Replace/held:0", recordReference()},
+                   {"Report replacing 20,000 lines", "BM_Replace/held:20000", recordReference()},
+                   {"One slice of freeing a replaced panel", "BM_DisposeSlice", recordReference()},
+               }) +
+           QList<Row>{
+               {QStringLiteral("A full panel of 20,000 lines, shown"),
+                medianOf(fullPanel, QStringLiteral("rss_MiB")), QStringLiteral("MiB"),
+                QStringLiteral("%1 B of memory a line")
+                    .arg(medianOf(fullPanel, QStringLiteral("bytes_per_line")))},
+           };
+}
+
+// veltrane-cli run as a script runs it (cli_bench), against the paced board.
+QList<Row> theCommandLineTool(const Options& o) {
     say(QStringLiteral("bench-table: veltrane-cli against the simulated board"));
     const QList<Run> cli = runBenchmark(
         QStringLiteral("cli_bench"), {QStringLiteral("--seconds=%1").arg(o.streamSeconds)}, o.runs);
+    const QList<Run> follow = select(cli, QStringLiteral("BM_ScanFollow"));
+    const QList<Run> first = select(cli, QStringLiteral("BM_FirstValue"));
+    return heading(QStringLiteral("veltrane-cli, simulated board (paced), %1 s runs")
+                       .arg(o.streamSeconds)) +
+           QList<Row>{
+               {QStringLiteral("scan --follow --format csv: records written per second"),
+                medianOf(follow, QStringLiteral("handled_per_s")), QStringLiteral("records/s"),
+                QStringLiteral("sent %1/s; the wire carries %2/s (5760 B/s / 15 B); %3 of %4 sent "
+                               "lost in all runs")
+                    .arg(medianOf(follow, QStringLiteral("sent_per_s")))
+                    .arg(number(kRecordsPerSecond))
+                    .arg(failure(follow).value_or(whole(sumOf(follow, QStringLiteral("lost")))))
+                    .arg(whole(sumOf(follow, QStringLiteral("sent"))))},
+               {QStringLiteral("read 0: start of the program to the value on standard output"),
+                medianOf(first, {}, 1e-3), QStringLiteral("ms"),
+                QStringLiteral("%1 on the wire (5 B out, 1 B back); median of %2 runs of 10 starts")
+                    .arg(ms(wireMs(6)))
+                    .arg(first.size())},
+           };
+}
 
-    const double frameWireMs = wireMs(kFrameReplyBytes);
-    const double recordWireMs = wireMs(kScanRecordBytes);
-    const double recordsPerSecond = kWireBytesPerSecond / kScanRecordBytes;
-    const double linesPerSecond = kWireBytesPerSecond / kEncoderLineBytes;
-    const double framesPerSecond = 1000.0 / kFrameIntervalMs;
-    const QString frameRef =
-        QStringLiteral("%1 on the wire (256 B x 10 bit / 57600 Bd)").arg(ms(frameWireMs));
-    const QString recordRef =
-        QStringLiteral("%1 on the wire (15 B x 10 bit / 57600 Bd)").arg(ms(recordWireMs));
-    const QString pollRef = QStringLiteral("%1 ms between polls (%2 B arrive in it)")
-                                .arg(kPollIntervalMs)
-                                .arg(kPollBytes);
+// The table's groups, in the order they run and are shown. A new figure is
+// a row in its group's function; a new group is a function and a line here.
+using Section = QList<Row> (*)(const Options&);
+const Section kSections[] = {
+    handlingInTheWindow, streamsOverARealPort, throughSer2net,     quietAfterAStop,
+    theRealExecutable,   thePartsOnTheirOwn,   theCommandLineTool,
+};
 
-    const QList<Run> scans = select(streams, QStringLiteral("BM_ScanStream/paced:1"));
-    const QList<Run> frames = select(streams, QStringLiteral("BM_FrameStream/paced:1"));
-    const QList<Run> frameRequests = select(streams, QStringLiteral("BM_FrameRequests"));
-    const QList<Run> lines = select(streams, QStringLiteral("BM_EncoderStream/paced:1"));
-
-    auto lostRow = [&](const QString& what, const QList<Run>& runs) {
-        const double lost = sumOf(runs, QStringLiteral("lost"));
-        // Scan records that came shifted, encoder lines that came with a gap.
-        const double extra = std::isnan(sumOf(runs, QStringLiteral("garbled")))
-                                 ? sumOf(runs, QStringLiteral("missing"))
-                                 : sumOf(runs, QStringLiteral("garbled"));
-        return Row{
-            QStringLiteral("Lost %1 (sent - handled), all %2 runs").arg(what).arg(runs.size()),
-            failure(runs).value_or(whole(lost)), what,
-            QStringLiteral("must be 0: %1 sent in all%2")
-                .arg(whole(sumOf(runs, QStringLiteral("sent"))))
-                .arg(std::isnan(extra)
-                         ? QString()
-                         : QStringLiteral("; %1 out of order or garbled").arg(whole(extra)))};
-    };
-    auto memoryRow = [&](const QString& what, const QList<Run>& runs, const QString& received) {
-        return Row{
-            QStringLiteral("Peak RSS after %1 s of %2").arg(o.memorySeconds).arg(what),
-            medianOf(runs, QStringLiteral("rss_peak_MiB")), QStringLiteral("MiB"),
-            QStringLiteral(
-                "at most %1 received (%2 s x 5760 B/s); RSS %3 MiB at start, %4 at 1/4, %5 at end")
-                .arg(received)
-                .arg(o.memorySeconds)
-                .arg(medianOf(runs, QStringLiteral("rss_start_MiB")))
-                .arg(medianOf(runs, QStringLiteral("rss_quarter_MiB")))
-                .arg(medianOf(runs, QStringLiteral("rss_end_MiB")))};
-    };
-    const double receivedKiB = o.memorySeconds * kWireBytesPerSecond / 1024;
-
-    const QList<Run> directScans = select(remote, QStringLiteral("BM_ScanThrough/line:0"));
-    const QList<Run> rfc2217Scans = select(remote, QStringLiteral("BM_ScanThrough/line:1"));
-    const QList<Run> tcpScans = select(remote, QStringLiteral("BM_ScanThrough/line:2"));
-    auto remoteRow = [&](const QString& line, const QList<Run>& runs, const QList<Run>& direct) {
-        return Row{
-            QStringLiteral("Scan records delivered per second, %1").arg(line),
-            medianOf(runs, QStringLiteral("handled_per_s")), QStringLiteral("records/s"),
-            QStringLiteral("sent %1/s%2")
-                .arg(medianOf(runs, QStringLiteral("sent_per_s")))
-                .arg(direct.isEmpty()
-                         ? QStringLiteral("; the wire carries %1/s").arg(number(recordsPerSecond))
-                         : QStringLiteral("; direct %1/s")
-                               .arg(medianOf(direct, QStringLiteral("handled_per_s"))))};
-    };
-    Row remoteLostRow = lostRow(QStringLiteral("records"), rfc2217Scans + tcpScans);
-    remoteLostRow.figure =
-        QStringLiteral("Lost records through ser2net (sent - handled), all %1 runs of both")
-            .arg(rfc2217Scans.size() + tcpScans.size());
-
-    const QString us = QStringLiteral("us");
-    QList<Row> rows{
-        {QStringLiteral("The real window, in-memory line: one block handled"), {}, {}, {}},
-        {QStringLiteral("Frame: read 256 B, copy, FrameLoad, blit"),
-         medianOf(select(dispatch, QStringLiteral("BM_FrameEvent"))), us, frameRef},
-        {QStringLiteral("Scan record, details + graph, continuous scanning"),
-         medianOf(select(dispatch, QStringLiteral("BM_ScanEvent"))), us, recordRef},
-        {QStringLiteral("Scan record replacing a report of 15 lines (after a fill)"),
-         medianOf(select(dispatch, QStringLiteral("BM_ScanReplacing/held:15"))), us, recordRef},
-        {QStringLiteral("Scan record replacing 20,000 encoder lines (after a fill)"),
-         medianOf(select(dispatch, QStringLiteral("BM_ScanReplacing/held:20000"))), us,
-         recordRef + QStringLiteral("; same as with 15 lines")},
-        {QStringLiteral("Encoder poll of 288 B, panel at 1,000 lines"),
-         medianOf(select(dispatch, QStringLiteral("BM_EncoderPoll/held:1000"))), us, pollRef},
-        {QStringLiteral("Encoder poll of 288 B, panel at 19,000 lines"),
-         medianOf(select(dispatch, QStringLiteral("BM_EncoderPoll/held:19000"))), us,
-         pollRef + QStringLiteral("; same as at 1,000")},
-        {QStringLiteral("Encoder poll of 288 B, panel full at 20,000 lines (drops the oldest)"),
-         medianOf(select(dispatch, QStringLiteral("BM_EncoderPoll/held:20000"))), us,
-         pollRef + QStringLiteral("; same as at 1,000")},
-
-        {QStringLiteral("Real serial port, simulated board (paced), offscreen window, %1 s runs")
-             .arg(o.streamSeconds),
-         {},
-         {},
-         {}},
-        {QStringLiteral("Scan records handled per second, back to back, details + graph"),
-         medianOf(scans, QStringLiteral("handled_per_s")), QStringLiteral("records/s"),
-         QStringLiteral("sent %1/s; the wire carries %2/s (5760 B/s / 15 B)")
-             .arg(medianOf(scans, QStringLiteral("sent_per_s")))
-             .arg(number(recordsPerSecond))},
-        lostRow(QStringLiteral("records"), scans),
-        {QStringLiteral("Largest backlog after a record, worst of %1 runs").arg(scans.size()),
-         failure(scans).value_or(whole(maxOf(scans, QStringLiteral("backlog_max_bytes")))),
-         QStringLiteral("bytes"), QStringLiteral("one record is %1 B").arg(kScanRecordBytes)},
-        {QStringLiteral("Frame requests per second on the wire, Scan Frame On"),
-         // Three decimals: the tick is to hold 5/s within 1 %.
-         failure(frameRequests)
-             .value_or(QString::number(
-                 median(field(frameRequests, QStringLiteral("requests_per_s"))), 'f', 3)),
-         QStringLiteral("frames/s"),
-         QStringLiteral("%1/s at one per %2 ms tick; board answers at once; first to last of %3 s")
-             .arg(number(framesPerSecond))
-             .arg(kFrameIntervalMs)
-             .arg(medianOf(frameRequests, QStringLiteral("span_s")))},
-        lostRow(QStringLiteral("frames"), frames),
-        {QStringLiteral("Encoder lines shown per second, full wire speed"),
-         medianOf(lines, QStringLiteral("handled_per_s")), QStringLiteral("lines/s"),
-         QStringLiteral("sent %1/s; the wire carries %2/s (5760 B/s / 32 B)")
-             .arg(medianOf(lines, QStringLiteral("sent_per_s")))
-             .arg(number(linesPerSecond))},
-        lostRow(QStringLiteral("lines"), lines),
-        {QStringLiteral(
-             "Through ser2net on loopback, simulated board (paced), no window, %1 s runs")
-             .arg(o.streamSeconds),
-         {},
-         {},
-         {}},
-        remoteRow(QStringLiteral("pseudo-terminal, direct"), directScans, {}),
-        remoteRow(QStringLiteral("rfc2217:// through ser2net"), rfc2217Scans, directScans),
-        remoteRow(QStringLiteral("tcp:// through ser2net"), tcpScans, directScans),
-        remoteLostRow,
-        {QStringLiteral("The real executable"), {}, {}, {}},
-        {QStringLiteral("Start-up to a shown window (build/veltrane, Xvfb)"),
-         medianOf(startup, {}, 1e-3), QStringLiteral("ms"),
-         QStringLiteral("no wire figure; %1 starts").arg(startup.size())},
-        {QStringLiteral("CPU per MB of encoder text shown (build/veltrane, Xvfb)"),
-         textCost.cpuPerMb, QStringLiteral("CPU-s/MB"),
-         QStringLiteral("%1 runs of %2 s of 34-byte lines at 5760 B/s (%3 MB each); newest line "
-                        "on top, none lost, in every run: %4; peak RSS %5 MiB")
-             .arg(o.textRuns)
-             .arg(o.textSeconds)
-             .arg(number(o.textSeconds * kWireBytesPerSecond / 1e6))
-             .arg(textCost.kept.isEmpty() ? QStringLiteral("n/a") : textCost.kept)
-             .arg(textCost.peakMiB.isEmpty() ? QStringLiteral("n/a") : textCost.peakMiB)},
-        memoryRow(QStringLiteral("encoder lines at full wire speed"), encoderMemory,
-                  QStringLiteral("%1 KiB of text").arg(number(receivedKiB))),
-        memoryRow(QStringLiteral("continuous scanning, back to back"), scanMemory,
-                  QStringLiteral("%1 records (%2 KiB)")
-                      .arg(whole(o.memorySeconds * recordsPerSecond))
-                      .arg(number(receivedKiB))),
-        {QStringLiteral("Peak RSS after %1 s of encoder lines, board unpaced").arg(o.memorySeconds),
-         medianOf(floodMemory, QStringLiteral("rss_peak_MiB")), QStringLiteral("MiB"),
-         QStringLiteral("%1 lines shown (%2 lost), the panel kept %3; RSS %4 MiB at start, %5 at "
-                        "1/4, %6 at end")
-             .arg(medianOf(floodMemory, QStringLiteral("handled")))
-             .arg(failure(floodMemory).value_or(whole(sumOf(floodMemory, QStringLiteral("lost")))))
-             .arg(medianOf(floodMemory, QStringLiteral("panel_lines")))
-             .arg(medianOf(floodMemory, QStringLiteral("rss_start_MiB")))
-             .arg(medianOf(floodMemory, QStringLiteral("rss_quarter_MiB")))
-             .arg(medianOf(floodMemory, QStringLiteral("rss_end_MiB")))},
-
-        {QStringLiteral("The parts on their own (imaging_bench, encoder_bench)"), {}, {}, {}},
-        {QStringLiteral("Frame picture: copy, FrameLoad, FrameShow"),
-         medianOf(select(imaging, QStringLiteral("BM_FramePath"))), us, frameRef},
-        {QStringLiteral("Track: AddMotion, PlotTrack (mark, caption, blit)"),
-         medianOf(select(imaging, QStringLiteral("BM_TrackPath"))), us, recordRef},
-        {QStringLiteral("Paint of the track picture"),
-         medianOf(select(imaging, QStringLiteral("BM_PaintBoard"))), us, recordRef},
-        {QStringLiteral("Encoder stream + prepend, panel at 1,000 lines"),
-         medianOf(select(encoder, QStringLiteral("BM_Poll/held:1000/paint:0"))), us, pollRef},
-        {QStringLiteral("Encoder stream + prepend, panel full at 20,000 lines"),
-         medianOf(select(encoder, QStringLiteral("BM_Poll/held:20000/paint:0"))), us, pollRef},
-        {QStringLiteral("Report replacing an empty panel"),
-         medianOf(select(encoder, QStringLiteral("BM_Replace/held:0"))), us, recordRef},
-        {QStringLiteral("Report replacing 20,000 lines"),
-         medianOf(select(encoder, QStringLiteral("BM_Replace/held:20000"))), us, recordRef},
-        {QStringLiteral("One slice of freeing a replaced panel"),
-         medianOf(select(encoder, QStringLiteral("BM_DisposeSlice"))), us, recordRef},
-        {QStringLiteral("A full panel of 20,000 lines, shown"),
-         medianOf(select(encoder, QStringLiteral("BM_FullPanelMemory")), QStringLiteral("rss_MiB")),
-         QStringLiteral("MiB"),
-         QStringLiteral("%1 B of memory a line")
-             .arg(medianOf(select(encoder, QStringLiteral("BM_FullPanelMemory")),
-                           QStringLiteral("bytes_per_line")))},
-    };
-
-    rows << cliRows(cli, o);
+int table(const Options& o) {
+    QList<Row> rows;
+    for (const Section section : kSections)
+        rows << section(o);
 
     std::printf("\nVeltrane benchmarks, %s; %s.\nMedians of %d runs (memory: %d runs), wall-clock "
                 "time.\n\n",

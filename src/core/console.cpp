@@ -4,6 +4,7 @@
 #include "wire/registermap.h"
 
 #include <cmath>
+#include <utility>
 
 namespace veltrane {
 
@@ -38,6 +39,12 @@ Console::Console(SerialControl& serial, ConsoleControls controls, QObject* paren
     connect(&TimerUpdComm_, &QTimer::timeout, this, &Console::TimerUpdCommTimer);
     connect(&comm_, &SerialControl::PortEvent, this, &Console::NETCommPortEvent);
     connect(&comm_, &SerialControl::portLost, this, &Console::quietAfterLoss);
+    connect(&comm_, &SerialControl::inputDropped, this, [this] {
+        // Text gives way in whole lines from its oldest end, which is where
+        // the line the poll holds unfinished went on.
+        if (comm_.inputmode() == InputMode::Text)
+            textGaveWay_ = true;
+    });
 }
 
 void Console::Load() {
@@ -56,10 +63,10 @@ void Console::Load() {
 }
 
 void Console::Unload() {
-    // The encoder stream is stopped first, continuous scanning second. Each
-    // sends its stop bytes only while the port is open.
-    ops_.CommandEcodeOffClick();
-    ops_.CommandScanOffClick();
+    // The encoder stream is stopped first, continuous scanning second, at
+    // once: an operation still waiting for the line is given up. Each sends
+    // its stop bytes only while the port is open.
+    ops_.stopStreamsNow();
 }
 
 void Console::ResetStopWatch() {
@@ -101,6 +108,7 @@ void Console::NETCommPortEvent() {
         break;
     }
     }
+    ops_.replyTaken();
     TimeSpent();
 }
 
@@ -126,6 +134,8 @@ void Console::TimerUpdCommTimer() {
     if (comm_.inputcount() == 0)
         return;
     const QString text = comm_.input().text();
+    if (std::exchange(textGaveWay_, false))
+        encoder_.forgetCarry();
     // Nothing read although something was counted: as if nothing waited.
     if (text.isEmpty())
         return;
@@ -137,10 +147,13 @@ void Console::CommandChangeControlClick(int Index) {
     c_.TextBuff.setText(QString::number(value));
     c_.TextReg.setText(QString::number(kConfigurationAddress));
     ops_.CommandWriteRegClick();
-    // Write SPI Reg has just ended continuous scanning, so the single scan
-    // that confirms the register always follows.
-    if (!state_.ScanContinuous)
-        ops_.CommandSingleScanClick();
+    // Write SPI Reg ends continuous scanning, so the single scan that
+    // confirms the register always follows it; asked once the write has
+    // gone out, which may wait for the line to go quiet.
+    ops_.whenFree([this] {
+        if (!state_.ScanContinuous)
+            ops_.CommandSingleScanClick();
+    });
 }
 
 void Console::CheckDetailClick() {
@@ -149,7 +162,9 @@ void Console::CheckDetailClick() {
 
 void Console::quietAfterLoss() {
     // Every mode ends as its Off button would end it, but nothing is sent:
-    // the port is already closed.
+    // the port is already closed. An operation waiting for the line waits
+    // for nothing.
+    ops_.abandon();
     state_.ScanContinuous = false;
     c_.CommandScanOn.setBackColor(state_.NormalBackColor);
     TimerUpdComm_.stop();

@@ -99,6 +99,8 @@ private:
     FramePicture frame_;
     TrackGraph track_;
     EncoderStream encoder_;
+    // Received text gave way since the last poll.
+    bool textGaveWay_ = false;
     QElapsedTimer HiTimer_;
 };
 

@@ -30,6 +30,9 @@ public:
     QString take(const QString& text);
 
     const QString& carry() const { return LineCarry; }
+    // The rest of the unfinished line was lost (the input buffer overflowed
+    // and whole lines gave way): what was held of it is no line's start.
+    void forgetCarry() { LineCarry.clear(); }
 
 private:
     QString LineCarry;

@@ -103,7 +103,7 @@ OpenResult NETComm::deviceOpen(int port, const LineSettings& line) {
     const std::optional<QString> device = resolve_(port);
     if (!device)
         return {OpenFailure::NoDevice, {}, QStringLiteral("No serial device for Comm%1").arg(port)};
-    if (isRemoteDevice(*device))
+    if (isRemoteDevice(*device) || looksLikeAddress(*device))
         return openRemote(*device, line);
 
     device_ = *device;

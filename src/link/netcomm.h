@@ -36,6 +36,9 @@ public:
     // drain's wait.
     int readWakeUps() const { return wakeUps_; }
 
+    // How long opening a port on another machine may take.
+    void setOpenTimeout(int ms) { remote_.setOpenTimeout(ms); }
+
     // How Qt is set reading again: by default it is asked to (see
     // recoverReader); gives whether Qt reads again. Tests replace it to take
     // the other way, a quiet reopen.

@@ -71,52 +71,62 @@ QString permissionAdviceByGroup(const QString& group) {
         .arg(group, joinAdvice(group), udevAdvice({}));
 }
 
+// How a sentence names the port: an entry by its name and its device, a
+// port given as it is by what it is. The verb follows.
+QString subject(const PortLabel& port, const QString& device) {
+    if (port.comm == 0)
+        return device.isEmpty() ? port.given : device;
+    if (device.isEmpty())
+        return QStringLiteral("Comm%1").arg(port.comm);
+    return QStringLiteral("Comm%1 is %2, which").arg(port.comm).arg(device);
+}
+
+QString inBrackets(const QString& reason) {
+    return reason.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(reason);
+}
+
 } // namespace
 
-QString portFailureDetail(int port, const OpenResult& result, const QString& group) {
-    const QString comm = QStringLiteral("Comm%1").arg(port);
-    const QString reason =
-        result.reason.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(result.reason);
+QString portFailureDetail(const PortLabel& port, const OpenResult& result, const QString& group) {
+    const QString who = subject(port, result.device);
+    const QString reason = inBrackets(result.reason);
     switch (result.failure) {
     case OpenFailure::None:
         return {};
     case OpenFailure::NoDevice:
-        return QStringLiteral("%1 maps to no serial device: none is present. Connect the board, "
-                              "or set VELTRANE_COMM%2 to the path of its device.")
-            .arg(comm)
-            .arg(port);
+        if (port.comm != 0)
+            return QStringLiteral("Comm%1 maps to no serial device: none is present. Connect the "
+                                  "board, or set VELTRANE_COMM%1 to the path of its device.")
+                .arg(port.comm);
+        [[fallthrough]];
     case OpenFailure::NotFound:
-        return QStringLiteral(
-                   "%1 is %2, which is not present%3. Check that the board is connected.")
-            .arg(comm, result.device, reason);
+        return QStringLiteral("%1 is not present%2. Check that the board is connected.")
+            .arg(who, reason);
     case OpenFailure::PermissionDenied:
-        return QStringLiteral("%1 is %2, which you may not open%3. %4")
-            .arg(comm, result.device, reason,
+        return QStringLiteral("%1 may not be opened by you%2. %3")
+            .arg(who, reason,
                  result.access ? permissionAdvice(result.device, *result.access)
                                : permissionAdviceByGroup(group));
     case OpenFailure::Busy:
-        return QStringLiteral("%1 is %2, which another program holds open%3. Close that program "
-                              "and choose the port again.")
-            .arg(comm, result.device, reason);
-    case OpenFailure::BadSettings:
+        return QStringLiteral("%1 is held open by another program%2. Close that program and try "
+                              "again.")
+            .arg(who, reason);
     case OpenFailure::BadAddress:
+        return QStringLiteral("%1 is not a port address: a port on another machine is written "
+                              "rfc2217://HOST:PORT or tcp://HOST:PORT.")
+            .arg(who);
+    case OpenFailure::BadSettings:
     case OpenFailure::Unreachable:
     case OpenFailure::NotSerialServer:
     case OpenFailure::Other:
         break;
     }
-    if (result.device.isEmpty())
-        return QStringLiteral("%1 could not be opened%2.").arg(comm, reason);
-    return QStringLiteral("%1 is %2, which could not be opened%3.")
-        .arg(comm, result.device, reason);
+    return QStringLiteral("%1 could not be opened%2.").arg(who, reason);
 }
 
-QString portLostDetail(int port, const QString& device, const QString& reason) {
-    return QStringLiteral("Comm%1 (%2) went away while open%3. Reconnect the board and choose the "
-                          "port again.")
-        .arg(port)
-        .arg(device.isEmpty() ? QStringLiteral("no device") : device,
-             reason.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(reason));
+QString portLostDetail(const PortLabel& port, const QString& device, const QString& reason) {
+    return QStringLiteral("%1 went away while open%2. Reconnect the board and try again.")
+        .arg(subject(port, device), inBrackets(reason));
 }
 
 } // namespace veltrane

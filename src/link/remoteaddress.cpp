@@ -50,6 +50,23 @@ bool isRemoteDevice(const QString& device) {
            device.startsWith(kTcpScheme, Qt::CaseInsensitive);
 }
 
+bool looksLikeAddress(const QString& device) {
+    for (const QString& scheme : {QStringLiteral("rfc2217:"), QStringLiteral("tcp:")})
+        if (device.startsWith(scheme, Qt::CaseInsensitive))
+            return true;
+    // A scheme: a letter, then letters, digits, '+', '-' or '.'.
+    qsizetype i = 0;
+    while (i < device.size()) {
+        const char16_t u = device.at(i).unicode();
+        const bool letter = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z');
+        const bool more = letter || (u >= '0' && u <= '9') || u == '+' || u == '-' || u == '.';
+        if (i == 0 ? !letter : !more)
+            break;
+        ++i;
+    }
+    return i > 0 && device.mid(i).startsWith(QStringLiteral(":/"));
+}
+
 std::optional<RemoteAddress> parseRemoteAddress(const QString& text) {
     RemoteAddress address;
     QString rest;

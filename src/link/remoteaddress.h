@@ -30,6 +30,12 @@ struct RemoteAddress {
 // of the schemes above), whether or not the rest is well formed.
 bool isRemoteDevice(const QString& device);
 
+// Whether a device string is written as an address rather than a path: a
+// scheme and a colon followed by a slash ("foo://host:1", "rfc2217:/host:1"),
+// or one of the schemes above with a colon however it goes on. Such a string
+// that parseRemoteAddress() does not take is no port at all.
+bool looksLikeAddress(const QString& device);
+
 // Nothing when the text is not a well-formed address.
 std::optional<RemoteAddress> parseRemoteAddress(const QString& text);
 

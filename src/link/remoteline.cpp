@@ -109,7 +109,7 @@ void RemoteLine::open(const RemoteAddress& address, const LineSettings& line) {
     repliesAwaited_ = 0;
     purges_ = 0;
     state_ = State::Connecting;
-    openTimer_.start(kOpenTimeoutMs);
+    openTimer_.start(openTimeoutMs_);
     inOpen_ = true;
     socket_.connectToHost(address.host, address.port);
     inOpen_ = false;
@@ -461,11 +461,20 @@ void RemoteLine::onError(QAbstractSocket::SocketError error) {
 void RemoteLine::onOpenTimeout() {
     if (!opening())
         return;
-    if (state_ == State::Negotiating && codec_.heardTelnet() && !codec_.comPortOn())
+    if (state_ == State::Negotiating && codec_.heardTelnet() && !codec_.comPortOn()) {
         fail(OpenFailure::NotSerialServer, QStringLiteral("the server does not offer RFC 2217"));
-    else
-        fail(OpenFailure::Unreachable,
-             QStringLiteral("no answer in %1 s").arg(kOpenTimeoutMs / 1000));
+        return;
+    }
+    if (state_ == State::Negotiating || state_ == State::Settling) {
+        // Connected, but the line never came: a server that holds a client
+        // of the port queues or ignores the next one.
+        fail(OpenFailure::NotSerialServer,
+             QStringLiteral("the server took the connection but did not set up the line "
+                            "within %1 ms; another client may hold the port")
+                 .arg(openTimeoutMs_));
+        return;
+    }
+    fail(OpenFailure::Unreachable, QStringLiteral("no answer within %1 ms").arg(openTimeoutMs_));
 }
 
 } // namespace veltrane

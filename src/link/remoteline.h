@@ -21,7 +21,8 @@ class RemoteLine final : public QObject {
     Q_OBJECT
 
 public:
-    // Connecting and setting up the line take no longer than this.
+    // Connecting and setting up the line take no longer than this, unless
+    // set otherwise.
     static constexpr int kOpenTimeoutMs = 3000;
     // A raw server that turns a connection away (another client holds the
     // port) says so and closes at once; a raw open waits this long for it.
@@ -32,6 +33,10 @@ public:
 
     explicit RemoteLine(QObject* parent = nullptr);
     ~RemoteLine() override;
+
+    // How long an open may take; for the opens that follow.
+    void setOpenTimeout(int ms) { openTimeoutMs_ = ms; }
+    int openTimeout() const { return openTimeoutMs_; }
 
     // Starts connecting and setting up; `openFinished` comes once, and never
     // before this returns. Only while closed.
@@ -96,6 +101,7 @@ private:
     void pullKernel();
 
     State state_ = State::Closed;
+    int openTimeoutMs_ = kOpenTimeoutMs;
     RemoteAddress address_;
     LineSettings line_;
     QTcpSocket socket_;

@@ -61,6 +61,7 @@ OpenResult SerialControl::setIsopen(bool open) {
     if (!result.ok())
         return result;
     open_ = true;
+    ++opens_;
     losing_ = false;
     clearWaiting();
     // Bytes sent before the port was opened belong to nobody's request.
@@ -79,6 +80,7 @@ void SerialControl::finishOpen(const OpenResult& result) {
     outcome.pending = false;
     if (outcome.ok()) {
         open_ = true;
+        ++opens_;
         losing_ = false;
         clearWaiting();
         qCDebug(lcLink) << "open" << outcome.device << settings_;
@@ -145,6 +147,13 @@ void SerialControl::setOutput(const QByteArray& bytes) {
     if (tap_)
         tap_->sent(LineClock::now(), bytes);
     deviceWrite(bytes);
+}
+
+bool SerialControl::takeWaiting() {
+    if (!open_ || settling_)
+        return false;
+    deviceDrain();
+    return thresholdMet();
 }
 
 void SerialControl::flushInput() {
@@ -318,6 +327,7 @@ void SerialControl::settle(std::chrono::milliseconds quiet, std::chrono::millise
     }
     // What waits already came before the stop, and so does what the device
     // holds.
+    stale_ += static_cast<std::uint64_t>(waitingCount());
     dropWaiting(DropReason::Stale);
     deviceDrain();
     quietTimer_.start();

@@ -100,6 +100,9 @@ public:
     bool isopen() const { return open_; }
     OpenResult setIsopen(bool open);
     bool openPending() const { return pending_; }
+    // How many times the port has opened: a change tells that the board
+    // behind it may be in any state an earlier session left it in.
+    std::uint64_t openCount() const { return opens_; }
 
     int commport() const { return commport_; }
     bool setCommport(int port); // 1 to 8, only while closed
@@ -130,6 +133,11 @@ public:
 
     // Sends the bytes, in order. Ignored while the port is closed.
     void setOutput(const QByteArray& bytes);
+
+    // Moves what the device holds into the control now; true when a data
+    // event is then due (it comes from the event loop). Nothing while the
+    // line settles.
+    bool takeWaiting();
 
     // Flushes the input before a request: `inputlength` becomes 0 and every
     // byte waiting, here, in the device or (for a port on another machine)
@@ -261,6 +269,7 @@ private:
     int inputlength_ = 0;
     int threshold_ = 0;
     int eventcode_ = 0;
+    std::uint64_t opens_ = 0;
     bool eventScheduled_ = false;
     std::uint64_t dropped_ = 0;
     std::uint64_t droppedReplies_ = 0;

@@ -82,6 +82,17 @@ QString arrayName(const char* array, int index) {
 
 } // namespace
 
+void Veltrane::showLosses() {
+    const QString tip =
+        QStringLiteral("Received bytes waiting: the button counts them, a double-click on the "
+                       "box discards them.\nLost since start because the input buffer was full: "
+                       "%1 bytes (%2 whole replies or lines).")
+            .arg(NETComm_->droppedBytes())
+            .arg(NETComm_->droppedReplies());
+    TextBuffer->setToolTip(tip);
+    CommandIbuffCount->setToolTip(tip);
+}
+
 Veltrane::Veltrane(std::unique_ptr<SerialControl> comm, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -110,6 +121,8 @@ Veltrane::Veltrane(std::unique_ptr<SerialControl> comm, QWidget* parent)
                                 view<BoxText>(*TextBuffer)},
         *notice_, [] { return PortMap(); });
     portSelection_->refreshDevices();
+    showLosses();
+    connect(NETComm_.get(), &SerialControl::inputDropped, this, &Veltrane::showLosses);
 
     auto bitViews = [this](const BitLabels& labels) {
         BitViews views{};

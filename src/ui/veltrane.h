@@ -51,6 +51,9 @@ private:
     void createBitPanels();
     void setTabOrder();
     void wire();
+    // The waiting-count box and its button tell, as their tooltip, how much
+    // the input buffer has lost.
+    void showLosses();
     // The controls as the console core sees them.
     template <typename View, typename Widget> View& view(Widget& widget);
 

@@ -90,6 +90,17 @@ TEST(CliArguments, EveryCommandWithItsOptions) {
         {{"encoder"}, with(Command::Encoder, [](Invocation&) {})},
         {{"encoder", "--lines", "12"}, with(Command::Encoder, [](Invocation& i) { i.lines = 12; })},
         {{"encoder", "--follow"}, with(Command::Encoder, [](Invocation& i) { i.follow = true; })},
+        // One dash or two, and a value after '='.
+        {{"read", "-hex", "--timeout=250", "0x07"},
+         with(Command::Read,
+              [](Invocation& i) {
+                  i.address = 7;
+                  i.hex = true;
+                  i.timeoutMs = 250;
+              })},
+        // The last of an option given twice counts.
+        {{"-count=2", "frame", "--count", "5"},
+         with(Command::Frame, [](Invocation& i) { i.count = 5; })},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
@@ -124,48 +135,80 @@ TEST(CliArguments, EveryCommandWithItsOptions) {
 }
 
 TEST(CliArguments, RefusesWhatItCannotSendWithOneLineSaid) {
-    const QStringList refused[] = {
-        {"read", "64"},           // beyond the register space: another command byte
-        {"read", "0x40"},         //
-        {"read", "-1"},           // taken for an unknown option
-        {"read", "1.5"},          //
-        {"read", ""},             //
-        {"read", "0x"},           //
-        {"read"},                 // no address
-        {"read", "1", "2"},       // one word too many
-        {"write", "10", "256"},   // not a byte
-        {"write", "10", "0x100"}, //
-        {"write", "10"},          // no value
-        {"write", "ten", "5"},    //
-        {"scan", "--count", "0"}, //
-        {"scan", "--count", "3", "--follow"},
-        {"scan", "--format", "xml"},
-        {"scan", "--hex"},         // an option of another command
-        {"read", "1", "--follow"}, //
-        {"frame", "--output", "f.jpg"},
-        {"frame", "--scale", "4"}, // nothing to scale without a file
-        {"frame", "--output", "f.png", "--scale", "0"},
-        {"frame", "--output", "f.png", "--scale", "65"},
-        {"encoder", "--lines", "2", "--follow"},
-        {"--timeout", "0", "read", "1"},
-        {"--timeout", "soon", "read", "1"},
-        {"--bogus", "read", "1"}, // an unknown option
-        {"--port"},               // an option without its value
-        {"fly"},                  // an unknown command
-        {},                       // no command
-        {"--port", "Comm9", "read", "1"},
-        {"--port", "Comm0", "read", "1"},
-        {"--port", "", "read", "1"},
+    struct Case {
+        QStringList args;
+        const char* said; // the part of the line that names what is wrong
     };
-    for (const QStringList& args : refused) {
-        SCOPED_TRACE(args.join(' ').toStdString());
+    const Case refused[] = {
+        // beyond the register space: another command byte
+        {{"read", "64"},
+         "ADDR takes a register address from 0 to 63 (decimal or 0x hex), not '64'"},
+        {{"read", "0x40"}, "not '0x40'"},
+        // a number, not an option
+        {{"read", "-1"},
+         "ADDR takes a register address from 0 to 63 (decimal or 0x hex), not '-1'"},
+        {{"read", "-0x1"}, "ADDR takes a register address"},
+        {{"write", "10", "-1"}, "VALUE takes a byte from 0 to 255 (decimal or 0x hex), not '-1'"},
+        {{"scan", "--count", "-1"}, "--count takes a whole number from 1, not '-1'"},
+        {{"read", "1.5"}, "ADDR takes"},
+        {{"read", ""}, "ADDR takes"},
+        {{"read", "0x"}, "ADDR takes"},
+        {{"--", "read", "--hex"},
+         "ADDR takes a register address from 0 to 63 (decimal or 0x hex), "
+         "not '--hex'"},
+        {{"read"}, "read takes 1 argument, not 0"},
+        {{"read", "1", "2"}, "read takes 1 argument, not 2"},
+        {{"write", "10", "256"}, "VALUE takes a byte from 0 to 255 (decimal or 0x hex), not '256'"},
+        {{"write", "10", "0x100"}, "VALUE takes"},
+        {{"write", "10"}, "write takes 2 arguments, not 1"},
+        {{"write", "ten", "5"}, "ADDR takes"},
+        {{"scan", "--count", "0"}, "--count takes a whole number from 1, not '0'"},
+        {{"scan", "--count", "3", "--follow"}, "--count and --follow do not go together"},
+        {{"scan", "--format", "xml"}, "--format is report, csv or json, not 'xml'"},
+        {{"scan", "--hex"}, "--hex does not go with scan"}, // an option of another command
+        {{"read", "1", "--follow"}, "--follow does not go with read"},
+        {{"frame", "--output", "f.jpg"}, "--output must end in .png or .pgm, not 'f.jpg'"},
+        // nothing to scale or stretch without a file
+        {{"frame", "--scale", "4"}, "--scale needs --output FILE"},
+        {{"frame", "--stretch"}, "--stretch needs --output FILE"},
+        {{"frame", "--output", "f.png", "--scale", "0"},
+         "--scale takes a whole number from 1 to 64"},
+        {{"frame", "--output", "f.png", "--scale", "65"}, "not '65'"},
+        {{"encoder", "--lines", "2", "--follow"}, "--lines and --follow do not go together"},
+        {{"encoder", "--lines", "0"}, "--lines takes a whole number from 1, not '0'"},
+        {{"--timeout", "0", "read", "1"},
+         "--timeout takes milliseconds from 1 to 3600000, not '0'"},
+        {{"--timeout", "soon", "read", "1"}, "not 'soon'"},
+        {{"--bogus", "read", "1"}, "unknown option '--bogus'"},
+        {{"-bogus=1", "read", "1"}, "unknown option '-bogus'"},
+        {{"--hex=1", "read", "1"}, "--hex takes no value"},
+        {{"--port"}, "--port needs a value (PORT)"},
+        {{"fly"}, "unknown command 'fly'"},
+        {{}, "no command given (ports, read, write, scan, frame, encoder)"},
+        {{"--port", "Comm9", "read", "1"}, "'Comm9' is no port"},
+        {{"--port", "Comm0", "read", "1"}, "'Comm0' is no port"},
+        {{"--port", "", "read", "1"}, "no port given"},
+        // meant as a network address, but not one
+        {{"--port", "rfc2217:/bench:2217", "read", "1"},
+         "'rfc2217:/bench:2217' is not a port address: use rfc2217://HOST:PORT or tcp://HOST:PORT"},
+        {{"--port", "http://bench:80", "read", "1"}, "'http://bench:80' is not a port address"},
+        {{"--port", "tcp:bench:4000", "read", "1"}, "is not a port address"},
+        {{"--port", "tcp://bench", "read", "1"}, "is not a port address"},
+        {{"--port", "tcp://bench:0", "read", "1"}, "is not a port address"},
+        {{"--port", "RFC2217://:2217", "read", "1"}, "is not a port address"},
+        {{"--port", "rfc2217://[bench]:2217", "read", "1"}, "is not a port address"},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
         const QStringList withPort =
-            args.contains("--port") ? args : QStringList{"--port", "/dev/pts/9"} + args;
+            c.args.contains("--port") ? c.args : QStringList{"--port", "/dev/pts/9"} + c.args;
         const Parsed p = parse(withPort);
         EXPECT_EQ(p.outcome, Parsed::Outcome::Usage);
-        EXPECT_FALSE(p.message.isEmpty());
+        EXPECT_TRUE(p.message.contains(QLatin1String(c.said))) << p.message.toStdString();
         EXPECT_FALSE(p.message.contains('\n')) << p.message.toStdString();
     }
+    // A port from the environment is held to the same.
+    EXPECT_TRUE(parse({"read", "1"}, "rfc2217:/bench:2217").message.contains("not a port address"));
 }
 
 TEST(CliArguments, APortIsNeededForTheBoardButNotForTheList) {
@@ -177,6 +220,9 @@ TEST(CliArguments, APortIsNeededForTheBoardButNotForTheList) {
     EXPECT_EQ(list.outcome, Parsed::Outcome::Run);
     EXPECT_EQ(list.invocation.command, Command::Ports);
 
+    // After "--" a word is a word, whatever it starts with.
+    EXPECT_EQ(parse({"--port", "Comm3", "read", "--", "0x07"}).invocation.address, 7);
+
     // The option wins over the environment.
     EXPECT_EQ(parse({"--port", "Comm3", "read", "1"}, "/dev/pts/1").invocation.port,
               (PortName{PortName::Kind::Comm, 3, "Comm3"}));
@@ -187,11 +233,12 @@ TEST(CliArguments, HelpAndVersionWinOverEverythingElse) {
     EXPECT_EQ(parse({"-h"}).outcome, Parsed::Outcome::Help);
     EXPECT_EQ(parse({"read", "99", "--help"}).outcome, Parsed::Outcome::Help);
     EXPECT_EQ(parse({"--version"}).outcome, Parsed::Outcome::Version);
-    // Every option the parser knows is in the help text.
-    for (const char* option : {"--port PORT", "--timeout MS", "--help", "--version", "--hex",
-                               "--verify", "--count N", "--follow", "--format report|csv|json",
-                               "--output FILE", "--scale K", "--stretch", "--lines N"})
-        EXPECT_TRUE(helpText().contains(QLatin1String(option))) << option;
+    // Every option and command the parser takes is in the help text, as
+    // it is written.
+    EXPECT_TRUE(optionForms().contains("--format report|csv|json"));
+    EXPECT_TRUE(commandForms().contains("write ADDR VALUE"));
+    for (const QString& form : optionForms() + commandForms())
+        EXPECT_TRUE(helpText().contains(form)) << form.toStdString();
 }
 
 TEST(CliArguments, PortNames) {
@@ -213,6 +260,14 @@ TEST(CliArguments, PortNames) {
         {"Comm1x", PortName{K::Path, 0, "Comm1x"}},
         {"rfc2217://bench:2217", PortName{K::Remote, 0, "rfc2217://bench:2217"}},
         {"tcp://127.0.0.1:4000", PortName{K::Remote, 0, "tcp://127.0.0.1:4000"}},
+        {"TCP://[::1]:4000/", PortName{K::Remote, 0, "TCP://[::1]:4000/"}},
+        // Colons in a device path do not make it an address.
+        {"/dev/serial/by-path/pci-0000:00:14.0-usb-0:1:1.0-port0",
+         PortName{K::Path, 0, "/dev/serial/by-path/pci-0000:00:14.0-usb-0:1:1.0-port0"}},
+        {"rfc2217:/bench:2217", std::nullopt},
+        {"rfc2217:bench:2217", std::nullopt},
+        {"http://bench:80", std::nullopt},
+        {"tcp://bench:65536", std::nullopt},
     };
     for (const Case& c : cases)
         EXPECT_EQ(portName(c.text), c.expected) << c.text;

@@ -4,6 +4,7 @@
 // and timed at will) and against the board simulator.
 #include "sim/sensor.h"
 #include "tests/support/boardsim.h"
+#include "tests/support/cliprocess.h"
 #include "tests/support/goldens.h"
 #include "tests/support/ptypeer.h"
 #include "tests/support/ser2netserver.h"
@@ -24,62 +25,8 @@ using namespace veltrane::test;
 
 namespace {
 
-// Long enough for a loaded machine; only a hang runs into it.
-constexpr int kFinishMs = 20000;
 // The program's own wait for a reply, where the board answers.
 const QStringList kPatient{"--timeout", "10000"};
-
-// One run of the program. No CommN it can reach maps to a device of this
-// machine: each is a path that does not exist unless the test says otherwise.
-class Cli {
-public:
-    explicit Cli(const QStringList& args, const QList<std::pair<QString, QString>>& env = {},
-                 const QString& program = QStringLiteral(VELTRANE_CLI_EXE)) {
-        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-        e.remove("VELTRANE_PORT");
-        for (int n = 1; n <= 8; ++n)
-            e.insert(QStringLiteral("VELTRANE_COMM%1").arg(n),
-                     QStringLiteral("/nonexistent/veltrane-comm%1").arg(n));
-        for (const auto& [name, value] : env)
-            e.insert(name, value);
-        process.setProcessEnvironment(e);
-        process.start(program, args);
-        started = process.waitForStarted(kFinishMs);
-    }
-    ~Cli() {
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished(kFinishMs);
-        }
-    }
-
-    // Standard output so far.
-    QByteArray out() {
-        out_ += process.readAllStandardOutput();
-        return out_;
-    }
-    QString err() {
-        err_ += process.readAllStandardError();
-        return QString::fromLocal8Bit(err_);
-    }
-    // Waits (running the event loop) until the program has ended.
-    bool finish() {
-        const bool ended =
-            waitFor([&] { return process.state() == QProcess::NotRunning; }, kFinishMs);
-        out();
-        err();
-        return ended && process.exitStatus() == QProcess::NormalExit;
-    }
-    int code() const { return process.exitCode(); }
-    void signal(int number) { ::kill(static_cast<pid_t>(process.processId()), number); }
-
-    QProcess process;
-    bool started = false;
-
-private:
-    QByteArray out_;
-    QByteArray err_;
-};
 
 class CliOnPty : public ::testing::Test {
 protected:
@@ -212,11 +159,13 @@ TEST_F(CliOnPty, VerifyReadsTheRegisterBack) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Cli cli(on(kPatient + QStringList{"write", "10", "5", "--verify"}));
-        EXPECT_EQ(wire(6), kQuietAll + bytes({0xCA, 0x05}));
+        // The read-back's stops follow the write; its own byte waits until
+        // the line is quiet, so that an answer to the write is never taken
+        // for the value read back.
+        EXPECT_EQ(wire(10), kQuietAll + bytes({0xCA, 0x05}) + kQuietAll);
         if (c.answerWrite)
             peer.write(bytes({0x05}));
-        // The answer to the write is flushed before the read-back goes out.
-        EXPECT_EQ(wire(5), kQuietAll + bytes({0x8A}));
+        EXPECT_EQ(wire(1), bytes({0x8A}));
         peer.write(bytes({c.readBack}));
         ASSERT_TRUE(cli.finish());
         EXPECT_EQ(cli.code(), c.code) << cli.err().toStdString();
@@ -241,7 +190,8 @@ TEST_F(CliOnPty, ReportIsTheConsolesTextByteForByte) {
 
 TEST_F(CliOnPty, ScanCountTakesRecordsOfTheContinuousModeAndStopsIt) {
     Cli cli(on(kPatient + QStringList{"scan", "--count", "2"}));
-    EXPECT_EQ(wire(4), bytes({0x30, 0x32, 0x31, 0x36})) << "Encoder Off, Scan SPI On";
+    // The session stops both streams first: a board may have been left on.
+    EXPECT_EQ(wire(6), kQuietAll + bytes({0x31, 0x36})) << "both stops, Scan SPI On";
     QByteArray second = scanRecord({{0, 86}, {14, 255}});
     // Two records and the start of a third in one write.
     peer.write(edgeRecord() + second + second.left(5));
@@ -285,7 +235,7 @@ TEST_F(CliOnPty, SignalsDuringFollowSendTheStopBytesAndEndWithZero) {
     for (const int number : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(number);
         Cli cli(on(kPatient + QStringList{"scan", "--follow", "--format", "csv"}));
-        EXPECT_EQ(wire(4), bytes({0x30, 0x32, 0x31, 0x36}));
+        EXPECT_EQ(wire(6), kQuietAll + bytes({0x31, 0x36}));
         peer.write(edgeRecord());
         ASSERT_TRUE(waitFor([&] { return cli.out().count('\n') == 2; })) << "header and row";
         cli.signal(number);
@@ -303,7 +253,7 @@ TEST_F(CliOnPty, AClosedPipeStopsTheModeAsAnInterruptDoes) {
         QStringList{"-c", "\"$0\" \"$@\" | head -n 1; exit ${PIPESTATUS[0]}", VELTRANE_CLI_EXE} +
             on(kPatient + QStringList{"scan", "--follow", "--format", "json"}),
         {}, "bash");
-    EXPECT_EQ(wire(4), bytes({0x30, 0x32, 0x31, 0x36}));
+    EXPECT_EQ(wire(6), kQuietAll + bytes({0x31, 0x36}));
     // head takes the first record and goes; a later one finds the pipe closed.
     QByteArray got;
     for (int i = 0; i < 50 && !got.contains(kScanOff); ++i) {
@@ -319,7 +269,7 @@ TEST_F(CliOnPty, AClosedPipeStopsTheModeAsAnInterruptDoes) {
 
 TEST_F(CliOnPty, ALostPortEndsWithFive) {
     Cli cli(on(kPatient + QStringList{"scan", "--follow"}));
-    EXPECT_EQ(wire(4), bytes({0x30, 0x32, 0x31, 0x36}));
+    EXPECT_EQ(wire(6), kQuietAll + bytes({0x31, 0x36}));
     peer.hangUp();
     ASSERT_TRUE(cli.finish());
     EXPECT_EQ(cli.code(), 5);
@@ -408,7 +358,7 @@ TEST_F(CliOnPty, AFrameFileThatCannotBeWrittenLeavesNothing) {
 
 TEST_F(CliOnPty, EncoderLinesOldestFirstWithLineFeedsAlone) {
     Cli cli(on(kPatient + QStringList{"encoder", "--lines", "2"}));
-    EXPECT_EQ(wire(4), bytes({0x30, 0x35, 0x31, 0x33})) << "Scan SPI Off, Encoder On";
+    EXPECT_EQ(wire(6), kQuietAll + bytes({0x31, 0x33})) << "both stops, Encoder On";
     peer.write("ENC 1\r\nENC 2 ");
     settle(30);
     peer.write(QByteArray("\x80\xFF\r\x01\r\nENC 3\r\n", 12));
@@ -421,7 +371,7 @@ TEST_F(CliOnPty, EncoderLinesOldestFirstWithLineFeedsAlone) {
 
 TEST_F(CliOnPty, EncoderFollowWritesTheUnfinishedLineAtTheEnd) {
     Cli cli(on(kPatient + QStringList{"encoder", "--follow"}));
-    EXPECT_EQ(wire(4), bytes({0x30, 0x35, 0x31, 0x33}));
+    EXPECT_EQ(wire(6), kQuietAll + bytes({0x31, 0x33}));
     peer.write("A\r\n\r\nB");
     ASSERT_TRUE(waitFor([&] { return cli.out() == "A\n\n"; }));
     cli.signal(SIGINT);

@@ -57,7 +57,10 @@ TEST_P(Session, AgainstTheSimulatedBoard) {
     ASSERT_EQ(console.text("LabelBitControl_4"), "0");
     console.click("CommandChangeControl_4");
     EXPECT_EQ(console.text("LabelBitControl_4"), "1");
-    ASSERT_TRUE(waitFor([&] { return !console.console().state().ScanActive; }));
+    // The scan that confirms the write may wait for the write's answer.
+    ASSERT_TRUE(waitFor([&] {
+        return !console.console().operations().busy() && !console.console().state().ScanActive;
+    }));
     EXPECT_EQ(console.text("LabelBitControl_4"), "1") << "the board took the new resolution";
     EXPECT_EQ(console.text("LabelBitMotion_0"), "1") << "Motion shows the resolution too";
 

@@ -424,7 +424,7 @@ TEST_P(Ports, TheLineEndingWhileScanningIsOneLostPortAndAQuietConsole) {
         board.stop();
     const auto [said, detail] = console.dismissMessage();
     EXPECT_EQ(said, "Selected Comm Port Not Available");
-    EXPECT_TRUE(detail.contains(line.device() + ") went away")) << detail.toStdString();
+    EXPECT_TRUE(detail.contains(line.device() + ", which went away")) << detail.toStdString();
     settle(300);
     EXPECT_TRUE(shownMessageBoxes().isEmpty()) << "no repeated boxes";
     EXPECT_FALSE(console.window->comm().isopen());
@@ -517,7 +517,9 @@ TEST_P(RemotePorts, TheWindowKeepsWorkingWhileAPortConnects) {
         const auto [said, detail] = console.dismissMessage();
         EXPECT_EQ(said, "Selected Comm Port Not Available");
         EXPECT_TRUE(detail.contains(url)) << detail.toStdString();
-        EXPECT_TRUE(detail.contains("(no answer in 3 s)")) << detail.toStdString();
+        EXPECT_TRUE(detail.contains("the server took the connection but did not set up the "
+                                    "line within 3000 ms; another client may hold the port"))
+            << detail.toStdString();
         EXPECT_FALSE(console.window->comm().isopen());
         EXPECT_TRUE(console.control("ComboPort")->isEnabled());
     } else {

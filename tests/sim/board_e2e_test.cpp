@@ -22,31 +22,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr std::uint8_t kProductId = 0x56; // what the simulated sensor reports
-constexpr std::uint8_t kRevisionId = 0x11;
-
-Bytes bytes(std::initializer_list<int> list) {
-    Bytes b;
-    for (int v : list)
-        b.push_back(static_cast<std::uint8_t>(v));
-    return b;
-}
-
-Bytes operator+(Bytes a, const Bytes& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
-Bytes text(const std::string& s) {
-    return Bytes(s.begin(), s.end());
-}
-
-struct Connected {
-    BoardProcess board;
-    RawPeer peer;
-    explicit Connected(const std::vector<std::string>& args) : board(args), peer(board.device()) {}
-};
-
 TEST(BoardOverPty, AnswersTheConsoleSequences) {
     Connected c({"--no-pace"});
     ASSERT_TRUE(c.peer.isOpen()) << c.board.device();
@@ -232,13 +207,19 @@ TEST(BoardFaults, EachSwitchShowsOnTheWire) {
 }
 
 TEST(BoardFaults, HangupAfterDropsTheLine) {
-    Connected c({"--no-pace", "--hangup-after", "20"});
-    ASSERT_TRUE(c.peer.isOpen());
-    c.peer.write(text("7"));
-    const Bytes got = c.peer.readFor(1500);
-    EXPECT_EQ(got.size(), 20u);
-    EXPECT_TRUE(c.peer.hungUp());
-    EXPECT_EQ(c.board.waitExit(3000), 0);
+    // Through an adapter the line drops once it has handed on what it holds.
+    for (const auto& args : {std::vector<std::string>{"--no-pace", "--hangup-after", "20"},
+                             std::vector<std::string>{"--hangup-after", "20", "--latency", "16"},
+                             std::vector<std::string>{"--hangup-after", "20", "--persist"}}) {
+        SCOPED_TRACE(args.back());
+        Connected c(args);
+        ASSERT_TRUE(c.peer.isOpen());
+        c.peer.write(text("7"));
+        const Bytes got = c.peer.readFor(1500);
+        EXPECT_EQ(got.size(), 20u);
+        EXPECT_TRUE(c.peer.hungUp());
+        EXPECT_EQ(c.board.waitExit(3000), 0);
+    }
 }
 
 TEST(BoardLifecycle, WaitsForAPeerThenEndsWhenItHangsUp) {

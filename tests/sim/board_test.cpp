@@ -1,4 +1,5 @@
 #include "sim/board.h"
+#include "tests/sim/bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -10,23 +11,10 @@ namespace veltrane::sim {
 namespace {
 
 using namespace std::chrono_literals;
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes bytes(std::initializer_list<int> list) {
-    Bytes b;
-    for (int v : list)
-        b.push_back(static_cast<std::uint8_t>(v));
-    return b;
-}
-
-Bytes text(const std::string& s) {
-    return Bytes(s.begin(), s.end());
-}
-
-Bytes operator+(Bytes a, const Bytes& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
+using test::Bytes;
+using test::bytes;
+using test::text;
+using test::operator+;
 
 // Lets the board answer everything it can at `now`, taking every byte off
 // the line as soon as it is offered; at most `limit` replies.
@@ -158,6 +146,29 @@ TEST(SimBoard, StoppingMidRecordLetsTheRecordFinish) {
     board.sent(rest.size());
     EXPECT_TRUE(drain(board, 1ms).empty());
     EXPECT_TRUE(drain(board, 50ms).empty());
+}
+
+TEST(SimBoard, StartStreamingSendsFromPowerUpUntilItsStop) {
+    struct Case {
+        Stream stream;
+        std::size_t firstLength; // of the first item, sent before any command
+        Bytes stop;
+    };
+    for (const Case& c :
+         {Case{Stream::Scan, 15, text("05")}, Case{Stream::Encoder, 32, text("02")}}) {
+        BoardSettings settings;
+        settings.startStreaming = c.stream;
+        Board board(settings);
+        EXPECT_EQ(board.scanning(), c.stream == Stream::Scan);
+        EXPECT_EQ(board.encoding(), c.stream == Stream::Encoder);
+        const Bytes first = drain(board, 0ms);
+        ASSERT_EQ(first.size(), c.firstLength);
+        EXPECT_EQ(first[0], c.stream == Stream::Scan ? kProductIdValue : 'E');
+        EXPECT_FALSE(drain(board, 60ms).empty()) << "and again after an interval";
+        EXPECT_TRUE(exchange(board, c.stop, 61ms).empty());
+        EXPECT_FALSE(board.scanning() || board.encoding());
+        EXPECT_TRUE(drain(board, 1s).empty());
+    }
 }
 
 // Splits encoder output into lines, each with its CR LF.
@@ -369,8 +380,8 @@ TEST(SimBoard, CountsEachReplyOnceItsLastByteIsOut) {
 
 TEST(SimBoard, StatsLineNamesEveryCount) {
     const SentCounts sent{.bytes = 1234, .values = 2, .records = 80, .frames = 3, .lines = 5};
-    EXPECT_EQ(statsLine(sent), "veltrane-board: sent 1234 bytes: 2 values, 80 records, 3 frames, "
-                               "5 lines\n");
+    EXPECT_EQ(statsLine(sent, 61), "veltrane-board: sent 1234 bytes: 2 values, 80 records, "
+                                   "3 frames, 5 lines; 61 bytes lost\n");
 }
 
 TEST(SimBoard, SameSeedSameWire) {

@@ -22,9 +22,14 @@ int msLeft(Clock::time_point deadline) {
     return left > 0 ? static_cast<int>(left) : 0;
 }
 
-int spawn(const std::vector<std::string>& args, int& out) {
+// Starts the simulator with its standard output on `out` and, when `err` is
+// given, its standard error on `*err`.
+int spawn(const std::vector<std::string>& args, int& out, int* err = nullptr) {
     int pipeFds[2];
+    int errFds[2] = {-1, -1};
     if (::pipe2(pipeFds, O_CLOEXEC) != 0)
+        return -1;
+    if (err && ::pipe2(errFds, O_CLOEXEC) != 0)
         return -1;
     std::vector<char*> argv;
     std::string exe = VELTRANE_BOARD_EXE;
@@ -36,11 +41,17 @@ int spawn(const std::vector<std::string>& args, int& out) {
     const int pid = ::fork();
     if (pid == 0) {
         ::dup2(pipeFds[1], STDOUT_FILENO);
+        if (err)
+            ::dup2(errFds[1], STDERR_FILENO);
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }
     ::close(pipeFds[1]);
     out = pipeFds[0];
+    if (err) {
+        ::close(errFds[1]);
+        *err = errFds[0];
+    }
     return pid;
 }
 
@@ -67,8 +78,19 @@ int decode(int status) {
 
 } // namespace
 
+std::size_t recordsStart(const Bytes& got) {
+    for (std::size_t k = 0; k < 15 && k + 15 <= got.size(); ++k) {
+        bool aligned = true;
+        for (std::size_t i = k; i + 1 < got.size() && aligned; i += 15)
+            aligned = got[i] == kProductId && got[i + 1] == kRevisionId;
+        if (aligned)
+            return k;
+    }
+    return std::string::npos;
+}
+
 BoardProcess::BoardProcess(const std::vector<std::string>& args) {
-    pid_ = spawn(args, out_);
+    pid_ = spawn(args, out_, &err_);
     if (pid_ < 0)
         return;
     const std::string first = readPipe(
@@ -84,8 +106,9 @@ BoardProcess::~BoardProcess() {
             waitExit(3000);
         }
     }
-    if (out_ >= 0)
-        ::close(out_);
+    for (int fd : {out_, err_})
+        if (fd >= 0)
+            ::close(fd);
 }
 
 bool BoardProcess::running() {
@@ -109,6 +132,12 @@ std::optional<int> BoardProcess::waitExit(int ms) {
     while (running() && Clock::now() < deadline)
         ::usleep(5000);
     return status_;
+}
+
+std::string BoardProcess::errors() {
+    if (running() || err_ < 0)
+        return {};
+    return readPipe(err_, 3000, [](const std::string&) { return false; });
 }
 
 Finished runToEnd(const std::vector<std::string>& args, int ms) {
@@ -210,6 +239,18 @@ Bytes RawPeer::readLine(int ms) {
             hungUp_ = true;
     }
     return got;
+}
+
+std::vector<Arrival> RawPeer::readArrivals(int ms) {
+    std::vector<Arrival> arrivals;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+    while (!hungUp_ && Clock::now() < deadline) {
+        Bytes got;
+        readSome(got, msLeft(deadline));
+        if (!got.empty())
+            arrivals.push_back({Clock::now(), std::move(got)});
+    }
+    return arrivals;
 }
 
 Bytes RawPeer::readFor(int ms) {

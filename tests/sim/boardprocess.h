@@ -1,5 +1,8 @@
 #pragma once
 
+#include "tests/sim/bytes.h"
+
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -7,7 +10,12 @@
 
 namespace veltrane::test {
 
-using Bytes = std::vector<std::uint8_t>;
+constexpr std::uint8_t kProductId = 0x56; // what the simulated sensor reports
+constexpr std::uint8_t kRevisionId = 0x11;
+
+// Where whole records begin in `got`: the first place from which every 15th
+// byte starts a record of the simulated sensor; npos if there is none.
+std::size_t recordsStart(const Bytes& got);
 
 // The simulator as a child process, for tests that talk to it as an
 // outside peer would: no Qt, just fork, a pipe for its first line, signals.
@@ -24,10 +32,13 @@ public:
     void signal(int sig);
     // Its exit status once it has exited within `ms`; -1 for death by a signal.
     std::optional<int> waitExit(int ms);
+    // What it wrote on standard error, once it has exited.
+    std::string errors();
 
 private:
     int pid_ = -1;
     int out_ = -1;
+    int err_ = -1;
     std::optional<int> status_;
     std::string device_;
 };
@@ -38,6 +49,12 @@ struct Finished {
     std::string output;
 };
 Finished runToEnd(const std::vector<std::string>& args, int ms = 5000);
+
+// One read of the console's side: what it gave, and when.
+struct Arrival {
+    std::chrono::steady_clock::time_point at;
+    Bytes bytes;
+};
 
 // The console's side of the line: the device opened raw, as a serial
 // terminal would, with reads that wait at most a given time.
@@ -60,6 +77,8 @@ public:
     Bytes readLine(int ms = 3000);
     // Reads whatever comes within `ms`.
     Bytes readFor(int ms);
+    // The same, read by read as the line hands it over.
+    std::vector<Arrival> readArrivals(int ms);
     // Whether the other side has hung up (a read fails or ends).
     bool hungUp() const { return hungUp_; }
     void close();
@@ -71,6 +90,13 @@ private:
 
     int fd_ = -1;
     bool hungUp_ = false;
+};
+
+// The board and a peer on the device it names.
+struct Connected {
+    BoardProcess board;
+    RawPeer peer;
+    explicit Connected(const std::vector<std::string>& args) : board(args), peer(board.device()) {}
 };
 
 } // namespace veltrane::test

@@ -17,6 +17,9 @@ TEST(SimOptions, DefaultsServeAPacedPtyAtTheUsualIntervals) {
     EXPECT_TRUE(o.pace);
     EXPECT_TRUE(o.link.empty());
     EXPECT_TRUE(o.device.empty());
+    EXPECT_FALSE(o.persist);
+    EXPECT_EQ(o.latency, 0ms);
+    EXPECT_FALSE(o.overrun);
     EXPECT_EQ(o.board.scanInterval, 10ms);
     EXPECT_EQ(o.board.encoderInterval, 50ms);
     EXPECT_FALSE(o.board.ackWrites);
@@ -25,6 +28,7 @@ TEST(SimOptions, DefaultsServeAPacedPtyAtTheUsualIntervals) {
     EXPECT_EQ(o.board.frameLength, 256u);
     EXPECT_EQ(o.board.garbageRate, 0.0);
     EXPECT_FALSE(o.board.hangupAfter);
+    EXPECT_EQ(o.board.startStreaming, Stream::None);
     EXPECT_FALSE(o.stats);
     EXPECT_FALSE(o.help);
 }
@@ -39,6 +43,11 @@ TEST(SimOptions, EachOptionSetsItsSetting) {
         {{"--link=/tmp/b"}, [](const Options& o) { return o.link == "/tmp/b"; }},
         {{"--device", "/dev/ttyS0"}, [](const Options& o) { return o.device == "/dev/ttyS0"; }},
         {{"--no-pace"}, [](const Options& o) { return !o.pace; }},
+        {{"--persist"}, [](const Options& o) { return o.persist; }},
+        {{"--latency", "16"}, [](const Options& o) { return o.latency == 16ms; }},
+        {{"--latency=0"}, [](const Options& o) { return o.latency == 0ms; }},
+        {{"--overrun"}, [](const Options& o) { return o.overrun; }},
+        {{"--latency", "255"}, [](const Options& o) { return o.latency == 255ms; }},
         {{"--seed", "18446744073709551615"},
          [](const Options& o) { return o.board.seed == UINT64_MAX; }},
         {{"--ack-writes"}, [](const Options& o) { return o.board.ackWrites; }},
@@ -49,8 +58,19 @@ TEST(SimOptions, EachOptionSetsItsSetting) {
         {{"--encoder-bytes", "high"}, [](const Options& o) { return o.board.encoderHighBytes; }},
         {{"--encoder-bytes", "ascii"}, [](const Options& o) { return !o.board.encoderHighBytes; }},
         {{"--silent"}, [](const Options& o) { return o.board.silent; }},
+        {{"--start-streaming", "scan"},
+         [](const Options& o) { return o.board.startStreaming == Stream::Scan; }},
+        {{"--start-streaming=encoder"},
+         [](const Options& o) { return o.board.startStreaming == Stream::Encoder; }},
         {{"--short-frames", "100"}, [](const Options& o) { return o.board.frameLength == 100; }},
         {{"--short-frames", "0"}, [](const Options& o) { return o.board.frameLength == 0; }},
+        {{"--short-frames=256"}, [](const Options& o) { return o.board.frameLength == 256; }},
+        {{"--scan-interval", "3600000"},
+         [](const Options& o) { return o.board.scanInterval == 3600s; }},
+        {{"--encoder-interval", "1"},
+         [](const Options& o) { return o.board.encoderInterval == 1ms; }},
+        {{"--garbage", "0"}, [](const Options& o) { return o.board.garbageRate == 0.0; }},
+        {{"--version"}, [](const Options& o) { return o.version; }},
         {{"--garbage", "0.25"}, [](const Options& o) { return o.board.garbageRate == 0.25; }},
         {{"--garbage", "1"}, [](const Options& o) { return o.board.garbageRate == 1.0; }},
         {{"--hangup-after", "0"}, [](const Options& o) { return o.board.hangupAfter == 0u; }},
@@ -76,8 +96,14 @@ TEST(SimOptions, BadCommandLinesAreRefused) {
         {"--seed", "-1"},
         {"--seed", "12x"},
         {"--scan-interval", "-5"},
+        {"--scan-interval", "3600001"},
+        {"--encoder-interval", "3600001"},
+        {"--seed", "18446744073709551616"},
+        {"--seed="},
         {"--encoder-interval", "0"},
         {"--encoder-bytes", "latin1"},
+        {"--start-streaming", "frames"},
+        {"--start-streaming", ""},
         {"--short-frames", "257"},
         {"--garbage", "1.5"},
         {"--garbage", "-0.1"},
@@ -86,7 +112,15 @@ TEST(SimOptions, BadCommandLinesAreRefused) {
         {"--hangup-after", "many"},
         {"--link", ""},
         {"--no-pace=1"},
+        {"--help=yes"},
+        {"--link"},
         {"--link", "/tmp/b", "--device", "/dev/ttyS0"},
+        {"--persist", "--device", "/dev/ttyS0"},
+        {"--persist=yes"},
+        {"--overrun=1"},
+        {"--latency", "256"},
+        {"--latency", "-1"},
+        {"--latency", "16ms"},
     };
     for (const Args& args : cases) {
         std::string shown;
@@ -96,16 +130,16 @@ TEST(SimOptions, BadCommandLinesAreRefused) {
     }
 }
 
-TEST(SimOptions, HelpListsEveryOption) {
+TEST(SimOptions, HelpAndParserKnowTheSameOptions) {
     const std::string help = helpText();
-    for (const char* option :
-         {"--link", "--device", "--no-pace", "--seed", "--ack-writes", "--scan-interval",
-          "--encoder-interval", "--encoder-bytes", "--silent", "--short-frames", "--garbage",
-          "--hangup-after", "--stats", "--help"}) {
-        EXPECT_NE(help.find(option), std::string::npos) << option;
-        // Every option the help names is one the parser takes.
-        const ParsedOptions p = parseOptions({option});
-        EXPECT_EQ(p.error.find("unknown option"), std::string::npos) << option;
+    for (const std::string& option : optionNames())
+        EXPECT_NE(help.find(option), std::string::npos) << option << " is not in the help";
+    // Every option the help names is one the parser takes.
+    for (std::size_t at = help.find("--"); at != std::string::npos; at = help.find("--", at)) {
+        const std::size_t end = help.find_first_not_of("abcdefghijklmnopqrstuvwxyz-", at + 2);
+        const std::string option = help.substr(at, end - at);
+        EXPECT_EQ(parseOptions({option}).error.find("unknown option"), std::string::npos) << option;
+        at = end;
     }
 }
 

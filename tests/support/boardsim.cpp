@@ -2,6 +2,8 @@
 
 #include <QDeadlineTimer>
 
+#include <utility>
+
 namespace veltrane::test {
 
 namespace {
@@ -9,8 +11,11 @@ constexpr int kStartMs = 5000;
 constexpr int kStopMs = 3000;
 } // namespace
 
-BoardSim::BoardSim(QStringList args) {
-    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+BoardSim::BoardSim(QStringList args) : BoardSim(std::move(args), false) {}
+
+BoardSim::BoardSim(QStringList args, bool keepErrors) {
+    process_.setProcessChannelMode(keepErrors ? QProcess::SeparateChannels
+                                              : QProcess::ForwardedErrorChannel);
     process_.start(QStringLiteral(VELTRANE_BOARD_EXE), args, QIODevice::ReadOnly);
     if (!process_.waitForStarted(kStartMs))
         return;
@@ -25,6 +30,10 @@ BoardSim::BoardSim(QStringList args) {
 
 BoardSim::~BoardSim() {
     stop();
+}
+
+QString BoardSim::errors() {
+    return QString::fromLocal8Bit(process_.readAllStandardError());
 }
 
 bool BoardSim::isRunning() const {

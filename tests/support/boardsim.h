@@ -13,6 +13,9 @@ namespace veltrane::test {
 class BoardSim {
 public:
     explicit BoardSim(QStringList args = {});
+    // With `keepErrors`, its error output (the --stats line) is kept for
+    // errors() instead of going to the test's.
+    BoardSim(QStringList args, bool keepErrors);
     ~BoardSim();
     BoardSim(const BoardSim&) = delete;
     BoardSim& operator=(const BoardSim&) = delete;
@@ -21,6 +24,8 @@ public:
     // Empty when the simulator did not start or named no device in time.
     QString device() const { return device_; }
     void stop();
+    // What it wrote on standard error, once stopped (with keepErrors).
+    QString errors();
 
 private:
     QProcess process_;

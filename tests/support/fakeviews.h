@@ -9,11 +9,13 @@
 #include "core/view.h"
 #include "imaging/canvas.h"
 #include "link/memorycomm.h"
+#include "tests/support/wait.h"
 
 #include <QByteArray>
 #include <QList>
 
 #include <array>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -200,9 +202,16 @@ struct CoreRig {
         [] { return PortMap([](const QString&) { return QString(); }, QStringList()); }};
 
     explicit CoreRig(bool open = true) {
+        // The in-memory line brings nothing unasked: a short wait for quiet
+        // after a stop shows the same order of events as the real one.
+        ops().setQuietTimes(std::chrono::milliseconds(2), std::chrono::milliseconds(500));
         console.Load();
         if (open)
             openPort();
+    }
+    // Runs the event loop until no operation waits for the line any more.
+    bool idle() {
+        return waitFor([this] { return !ops().busy(); });
     }
     void openPort() {
         w.ComboPort.current = 0;

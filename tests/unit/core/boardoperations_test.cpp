@@ -6,15 +6,19 @@
 #include "tests/support/wait.h"
 #include "tests/support/wirebytes.h"
 
+#include <QTimer>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <optional>
+#include <utility>
 
 using namespace veltrane;
 using veltrane::test::bytes;
 using veltrane::test::CoreRig;
 using veltrane::test::settle;
+using veltrane::test::waitFor;
 
 namespace {
 
@@ -203,6 +207,7 @@ void checkClick(const ClickCase& c, bool open) {
     SCOPED_TRACE(std::string(c.name) + (open ? " (port open)" : " (port closed)"));
     CoreRig r(open);
     c.before(r);
+    ASSERT_TRUE(r.idle());
     // Bytes that wait before the click: a flush must take them.
     r.comm.feed("xyz");
     settle(5);
@@ -211,6 +216,7 @@ void checkClick(const ClickCase& c, bool open) {
     const int thresholdBefore = r.comm.oncommreceivethreshold();
 
     c.click(r);
+    ASSERT_TRUE(r.idle());
 
     EXPECT_EQ(r.comm.written.toHex(' '), (open ? c.wire : QByteArray()).toHex(' '));
     EXPECT_EQ(r.state().ScanActive, c.flags.ScanActive);
@@ -284,9 +290,11 @@ TEST(BoardOperations, ReadAndWriteEmptyTheDataBoxEvenWithThePortClosed) {
         CoreRig r(open);
         r.w.TextBuff.setText("42");
         r.ops().CommandReadRegClick();
+        ASSERT_TRUE(r.idle());
         EXPECT_EQ(r.w.TextBuff.text(), "");
         r.w.TextBuff.setText("42");
         r.ops().CommandWriteRegClick();
+        ASSERT_TRUE(r.idle());
         EXPECT_EQ(r.w.TextBuff.text(), "");
     }
 }
@@ -294,6 +302,7 @@ TEST(BoardOperations, ReadAndWriteEmptyTheDataBoxEvenWithThePortClosed) {
 TEST(BoardOperations, SendBufKeepsTheLastByteWritten) {
     CoreRig r;
     r.ops().CommandFrameClick();
+    ASSERT_TRUE(r.idle());
     EXPECT_EQ(r.ops().SendBuf(), QByteArray(1, '\x37'));
 }
 
@@ -317,6 +326,7 @@ TEST(BoardOperations, TextsThatAreNoByteAreRefusedBeforeAnythingHappens) {
         CoreRig r;
         // Continuous scanning and a pending frame, to see them untouched.
         r.ops().CommandScanOnClick();
+        ASSERT_TRUE(r.idle());
         r.state().FramePending = true;
         r.comm.written.clear();
         r.w.TextReg.setText(c.address);
@@ -325,6 +335,7 @@ TEST(BoardOperations, TextsThatAreNoByteAreRefusedBeforeAnythingHappens) {
             r.ops().CommandWriteRegClick();
         else
             r.ops().CommandReadRegClick();
+        ASSERT_TRUE(r.idle());
         if (c.refusedBox) {
             EXPECT_TRUE(r.comm.written.isEmpty());
             ASSERT_EQ(r.w.notice.shown.size(), 1);
@@ -368,4 +379,165 @@ TEST(ByteText, AByteTextIsAWholeNumberFrom0To255) {
     }
     EXPECT_FALSE(parseByteText(QStringLiteral("\u0661")).has_value())
         << "an Arabic-Indic one is no digit here";
+}
+
+// After a stop, a request waits for the line to go quiet: the records or
+// lines the board sent before the stop are dropped, never taken for the
+// reply, and the bytes on the wire keep the order of the clicks.
+namespace {
+
+class QuietTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        r.ops().setQuietTimes(std::chrono::milliseconds(30), std::chrono::milliseconds(400));
+        ASSERT_TRUE(r.idle()); // the first operation after the open may wait
+    }
+    QByteArray wire() { return std::exchange(r.comm.written, {}); }
+    CoreRig r;
+};
+
+QByteArray record(char value) {
+    return QByteArray(15, value);
+}
+
+} // namespace
+
+TEST_F(QuietTest, ASingleScanAfterEncoderLinesShowsTheBoardsRecordNotTheTail) {
+    r.ops().CommandEcodeOnClick();
+    ASSERT_TRUE(r.idle());
+    wire();
+    r.ops().CommandSingleScanClick();
+    EXPECT_EQ(wire().toHex(' '), bytes({0x30, 0x35, 0x30, 0x32}).toHex(' '))
+        << "the stops at once, the request once the line is quiet";
+    EXPECT_TRUE(r.ops().busy());
+    // The line the board was sending, and one more handed on late by an
+    // adapter: fifteen bytes and more, which a scan armed at once would
+    // have taken for its record.
+    r.comm.feed("ENC 000041 X=+000003 Y=-000001\r\n");
+    settle(10);
+    r.comm.feed("ENC 000042 X=+000004 Y=-000001\r\n");
+    ASSERT_TRUE(r.idle());
+    EXPECT_EQ(wire().toHex(' '), bytes({0x34}).toHex(' '));
+    r.comm.feed(record('\x56'));
+    ASSERT_TRUE(waitFor([&] { return r.w.TextData.value.startsWith("Product_ID"); }));
+    EXPECT_TRUE(r.w.TextData.value.startsWith("Product_ID     0  - (R)   =   86\r\n"));
+    EXPECT_EQ(r.comm.staleBytes(), 64u);
+}
+
+TEST_F(QuietTest, AFrameAfterContinuousScanningShowsTheBoardsFrame) {
+    r.ops().CommandScanOnClick();
+    ASSERT_TRUE(r.idle());
+    wire();
+    r.ops().CommandFrameClick();
+    for (int i = 0; i < 5; ++i) {
+        r.comm.feed(record(char(0x10 + i))); // records still on their way
+        settle(5);
+    }
+    ASSERT_TRUE(r.idle());
+    EXPECT_EQ(wire().toHex(' '), bytes({0x30, 0x35, 0x30, 0x32, 0x37}).toHex(' '));
+    r.comm.feed(QByteArray(256, '\x3F'));
+    ASSERT_TRUE(waitFor([&] { return r.w.LabelNumFrame.value == "1"; }));
+    EXPECT_EQ(r.w.PictureTest.bgr(0, 0), (std::array<int, 3>{63, 63, 63}));
+}
+
+TEST_F(QuietTest, ClicksDuringAWaitRunAfterItInOrder) {
+    r.ops().CommandScanOnClick();
+    ASSERT_TRUE(r.idle());
+    wire();
+    r.w.TextReg.setText("10");
+    r.ops().CommandReadRegClick();
+    r.w.TextReg.setText("3"); // typed after the click: not the read's address
+    r.ops().CommandFrameClick();
+    r.ops().CommandScanOffClick();
+    EXPECT_EQ(wire().toHex(' '), bytes({0x30, 0x35, 0x30, 0x32}).toHex(' '));
+    ASSERT_TRUE(r.idle());
+    // The read's reply may still be on its way when the frame is asked for.
+    EXPECT_EQ(wire().toHex(' '),
+              bytes({0x8A, 0x30, 0x35, 0x30, 0x32, 0x37, 0x30, 0x35}).toHex(' '));
+    EXPECT_TRUE(r.state().FramePending);
+}
+
+TEST_F(QuietTest, AToggleDuringAWaitKeepsTheWriteAndItsScanTogether) {
+    r.w.CheckDetail.checked = true;
+    r.console.CheckDetailClick();
+    r.ops().CommandScanOnClick();
+    ASSERT_TRUE(r.idle());
+    wire();
+    r.ops().CommandFrameClick(); // waits for the records to drain
+    r.console.CommandChangeControlClick(4);
+    EXPECT_EQ(r.w.LabelBitControl[4].value, "1") << "the panel shows the flipped bit at once";
+    ASSERT_TRUE(r.idle());
+    EXPECT_EQ(wire().toHex(' '), bytes({0x30, 0x35, 0x30, 0x32, 0x37,       // the frame
+                                        0x30, 0x35, 0x30, 0x32, 0xCA, 0x10, // the write
+                                        0x30, 0x35, 0x30, 0x32, 0x34})      // its scan
+                                     .toHex(' '));
+}
+
+TEST_F(QuietTest, NothingOnItsWayMeansNoWait) {
+    // A frame answered: the frame tick's next request goes out at once, so
+    // repeated frames keep their pace.
+    r.ops().CommandFrameClick();
+    ASSERT_TRUE(r.idle());
+    r.comm.feed(QByteArray(256, '\0'));
+    ASSERT_TRUE(waitFor([&] { return !r.state().FramePending; }));
+    wire();
+    r.ops().TimerFrameTimer();
+    EXPECT_FALSE(r.ops().busy());
+    EXPECT_EQ(wire().toHex(' '), bytes({0x30, 0x35, 0x30, 0x32, 0x37}).toHex(' '));
+}
+
+TEST_F(QuietTest, TheFrameTickAsksNothingWhileAnOperationWaits) {
+    r.ops().CommandEcodeOnClick();
+    ASSERT_TRUE(r.idle());
+    r.ops().CommandReadRegClick();
+    ASSERT_TRUE(r.ops().busy());
+    wire();
+    r.ops().TimerFrameTimer();
+    r.ops().TimerFrameTimer();
+    ASSERT_TRUE(r.idle());
+    EXPECT_EQ(wire().toHex(' '), bytes({0x80}).toHex(' '));
+    EXPECT_FALSE(r.state().FramePending);
+}
+
+TEST_F(QuietTest, ALineThatNeverGoesQuietGetsItsRequestAfterTheLimit) {
+    r.ops().CommandScanOnClick();
+    ASSERT_TRUE(r.idle());
+    wire();
+    QTimer board;
+    QObject::connect(&board, &QTimer::timeout, [&] { r.comm.feed(record('\x01')); });
+    board.start(5); // a board that ignores the stop
+    r.ops().CommandReadRegClick();
+    settle(200);
+    EXPECT_TRUE(r.ops().busy());
+    ASSERT_TRUE(r.idle());
+    board.stop();
+    EXPECT_EQ(wire().toHex(' '), bytes({0x30, 0x35, 0x30, 0x32, 0x80}).toHex(' '));
+}
+
+TEST_F(QuietTest, ClosingTheWindowSendsItsStopsAtOnceAndNothingElse) {
+    r.ops().CommandScanOnClick();
+    ASSERT_TRUE(r.idle());
+    r.ops().CommandSingleScanClick();
+    r.ops().CommandFrameClick();
+    wire();
+    r.console.Unload();
+    EXPECT_EQ(wire().toHex(' '), bytes({0x30, 0x32, 0x30, 0x35}).toHex(' '));
+    EXPECT_FALSE(r.ops().busy());
+    settle(100);
+    EXPECT_TRUE(r.comm.written.isEmpty()) << "the waiting scan and frame never go out";
+}
+
+TEST_F(QuietTest, ALostPortEndsTheWaitAndWhatQueuedBehindIt) {
+    r.ops().CommandScanOnClick();
+    ASSERT_TRUE(r.idle());
+    r.ops().CommandFrameClick();
+    r.ops().CommandSingleScanClick();
+    wire();
+    r.comm.vanish();
+    ASSERT_TRUE(waitFor([&] { return !r.comm.isopen(); }));
+    ASSERT_TRUE(r.idle());
+    settle(60);
+    EXPECT_TRUE(r.comm.written.isEmpty());
+    EXPECT_FALSE(r.state().FramePending);
+    EXPECT_FALSE(r.state().ScanActive);
 }

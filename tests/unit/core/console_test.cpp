@@ -22,7 +22,9 @@ namespace {
 class ConsoleTest : public ::testing::Test {
 protected:
     // Feeds a reply and waits until the dispatcher has shown its time.
+    // The board answers once the request is out, after any wait for quiet.
     void reply(const QByteArray& block) {
+        ASSERT_TRUE(r.idle());
         r.w.LabelTimer.value.clear();
         r.comm.feed(block);
         ASSERT_TRUE(waitFor([&] { return !r.w.LabelTimer.value.isEmpty(); }));
@@ -44,6 +46,7 @@ protected:
 TEST_F(ConsoleTest, ASingleValueIsShownInTheDataBoxWithTheHandlingTime) {
     for (int value : {0, 255, 7}) {
         r.ops().CommandReadRegClick();
+        ASSERT_TRUE(r.idle());
         reply(bytes({value}));
         EXPECT_EQ(r.w.TextBuff.value, QString::number(value));
         EXPECT_TRUE(
@@ -65,6 +68,7 @@ TEST_F(ConsoleTest, EventsOtherThanReceivedDataChangeNothing) {
 TEST_F(ConsoleTest, FramesAreShownAndCountedAndTheCountIsNeverReset) {
     for (int n = 1; n <= 3; ++n) {
         r.ops().CommandFrameClick();
+        ASSERT_TRUE(r.idle());
         EXPECT_TRUE(r.console.state().FramePending);
         reply(QByteArray(256, static_cast<char>(0xFF)));
         EXPECT_EQ(r.w.LabelNumFrame.value, QString::number(n));
@@ -73,14 +77,17 @@ TEST_F(ConsoleTest, FramesAreShownAndCountedAndTheCountIsNeverReset) {
     EXPECT_EQ(r.w.PictureTest.bgr(10, 10), (std::array<int, 3>{63, 63, 63}));
     // Other replies in between do not touch the count.
     r.ops().CommandReadRegClick();
+    ASSERT_TRUE(r.idle());
     reply(bytes({5}));
     r.ops().CommandFrameClick();
+    ASSERT_TRUE(r.idle());
     reply(QByteArray(256, '\x01'));
     EXPECT_EQ(r.w.LabelNumFrame.value, "4");
 }
 
 TEST_F(ConsoleTest, AShortBlockOnTheFramePathIsDroppedAndTheFrameGivenUp) {
     r.ops().CommandFrameClick();
+    ASSERT_TRUE(r.idle());
     // A reply that is not a frame, read while the frame is awaited.
     r.comm.setInputlength(0);
     r.comm.setOncommreceivethreshold(1);
@@ -91,11 +98,13 @@ TEST_F(ConsoleTest, AShortBlockOnTheFramePathIsDroppedAndTheFrameGivenUp) {
     // The frame tick asks again.
     r.comm.written.clear();
     r.console.operations().TimerFrameTimer();
+    ASSERT_TRUE(r.idle());
     EXPECT_TRUE(r.comm.written.endsWith('\x37'));
 }
 
 TEST_F(ConsoleTest, AShortBlockOnTheScanPathIsDroppedWhole) {
     r.ops().CommandSingleScanClick();
+    ASSERT_TRUE(r.idle());
     r.comm.setInputlength(0);
     r.comm.setOncommreceivethreshold(1);
     reply(QByteArray(14, '\x05'));
@@ -105,6 +114,7 @@ TEST_F(ConsoleTest, AShortBlockOnTheScanPathIsDroppedWhole) {
 
 TEST_F(ConsoleTest, AScanShowsTheFifteenLineReportAndMovesTheTrack) {
     r.ops().CommandSingleScanClick();
+    ASSERT_TRUE(r.idle());
     reply(scanRecord({{2, 128}, {3, 253}, {4, 3}}));
     EXPECT_EQ(r.w.TextData.value, kEdgeCaseReport);
     EXPECT_EQ(r.console.track().PosX(), -3);
@@ -119,6 +129,7 @@ TEST_F(ConsoleTest, ScanDetailsFillTheBitPanelsAndEndASingleScan) {
     EXPECT_TRUE(r.w.FrameMotion.visible);
     EXPECT_TRUE(r.w.FrameControl.visible);
     r.ops().CommandSingleScanClick();
+    ASSERT_TRUE(r.idle());
     reply(scanRecord({{2, 0x81}, {8, 0x10}}));
     EXPECT_EQ(bits(r.w.LabelBitMotion), "10000001");
     EXPECT_EQ(bits(r.w.LabelBitControl), "00001000");
@@ -126,6 +137,7 @@ TEST_F(ConsoleTest, ScanDetailsFillTheBitPanelsAndEndASingleScan) {
 
     // During continuous scanning ScanActive stays, and every record is shown.
     r.ops().CommandScanOnClick();
+    ASSERT_TRUE(r.idle());
     for (int n = 1; n <= 3; ++n) {
         reply(scanRecord({{3, 1}}));
         EXPECT_TRUE(r.console.state().ScanActive);
@@ -142,6 +154,7 @@ TEST_F(ConsoleTest, ScanDetailsFillTheBitPanelsAndEndASingleScan) {
 
 TEST_F(ConsoleTest, RecordsThatComeTogetherAreEachShown) {
     r.ops().CommandScanOnClick();
+    ASSERT_TRUE(r.idle());
     QByteArray three;
     for (int n = 1; n <= 3; ++n)
         three += scanRecord({{3, 1}, {4, 0xFF}});
@@ -154,6 +167,7 @@ TEST_F(ConsoleTest, WithTheGraphShownEveryScanIsPlotted) {
     r.console.track().CheckTrackClick(true);
     EXPECT_TRUE(r.w.PictureBoard.visible);
     r.ops().CommandSingleScanClick();
+    ASSERT_TRUE(r.idle());
     reply(scanRecord({{3, 0x7F}, {4, 0x80}}));
     EXPECT_EQ(r.w.LabelXY.value, "X = 000127   Y = -000128");
 }
@@ -162,6 +176,7 @@ TEST_F(ConsoleTest, AToggleWritesTheFlippedConfigurationAndScansOnce) {
     r.w.CheckDetail.checked = true;
     r.comm.written.clear();
     toggle(4);
+    ASSERT_TRUE(r.idle());
     EXPECT_EQ(r.w.LabelBitControl[4].value, "1");
     EXPECT_EQ(r.comm.written,
               bytes({0x30, 0x35, 0x30, 0x32, 0xCA, 0x10, 0x30, 0x35, 0x30, 0x32, 0x34}));
@@ -171,6 +186,7 @@ TEST_F(ConsoleTest, AToggleWritesTheFlippedConfigurationAndScansOnce) {
 
     r.comm.written.clear();
     toggle(4);
+    ASSERT_TRUE(r.idle());
     EXPECT_EQ(r.w.LabelBitControl[4].value, "0");
     EXPECT_EQ(r.comm.written,
               bytes({0x30, 0x35, 0x30, 0x32, 0xCA, 0x00, 0x30, 0x35, 0x30, 0x32, 0x34}));
@@ -179,8 +195,10 @@ TEST_F(ConsoleTest, AToggleWritesTheFlippedConfigurationAndScansOnce) {
 TEST_F(ConsoleTest, AToggleDuringContinuousScanningStopsItAndIsAnsweredByOneScan) {
     r.w.CheckDetail.checked = true;
     r.ops().CommandScanOnClick();
+    ASSERT_TRUE(r.idle());
     EXPECT_EQ(r.w.CommandScanOn.colour, QColor(255, 0, 0));
     toggle(0);
+    ASSERT_TRUE(r.idle());
     EXPECT_FALSE(r.console.state().ScanContinuous);
     EXPECT_EQ(r.w.CommandScanOn.colour, r.console.state().NormalBackColor);
     reply(scanRecord({{8, 0x01}}));
@@ -190,6 +208,7 @@ TEST_F(ConsoleTest, AToggleDuringContinuousScanningStopsItAndIsAnsweredByOneScan
 
 TEST_F(ConsoleTest, ClosingStopsTheEncoderStreamBeforeContinuousScanning) {
     r.ops().CommandScanOnClick();
+    ASSERT_TRUE(r.idle());
     r.comm.written.clear();
     r.console.Unload();
     EXPECT_EQ(r.comm.written, bytes({0x30, 0x32, 0x30, 0x35}));
@@ -203,14 +222,17 @@ TEST_F(ConsoleTest, ClosingWithThePortClosedSendsNothing) {
 
 TEST_F(ConsoleTest, TheEncoderPollShowsCompletedLinesNewestFirst) {
     r.ops().CommandEcodeOnClick();
+    ASSERT_TRUE(r.idle());
     r.comm.feed("A\nB\nC");
     ASSERT_TRUE(waitFor([&] { return r.w.TextData.value == "B\nA\n"; }, 2000));
     EXPECT_EQ(r.console.LineCarry(), "C");
     // A scan report replaces the lines; a later run puts its lines in front.
     r.ops().CommandSingleScanClick();
+    ASSERT_TRUE(r.idle());
     reply(scanRecord({}));
     EXPECT_TRUE(r.w.TextData.value.startsWith("Product_ID"));
     r.ops().CommandEcodeOnClick();
+    ASSERT_TRUE(r.idle());
     r.comm.feed("D\n");
     ASSERT_TRUE(waitFor([&] { return r.w.TextData.value.startsWith("CD\nProduct_ID"); }, 2000));
 }
@@ -221,6 +243,7 @@ TEST_F(ConsoleTest, TheBufferDiagnosticsCountAndDiscardWaitingBytes) {
     r.ports.CommandIbuffCountClick();
     EXPECT_EQ(r.w.TextBuffer.value, "5");
     r.ops().CommandSingleScanClick();
+    ASSERT_TRUE(r.idle());
     r.comm.setOncommreceivethreshold(0); // hold the bytes back from the dispatcher
     r.comm.feed("abc");
     settle(10);

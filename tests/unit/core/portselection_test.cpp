@@ -83,7 +83,8 @@ TEST_F(PortSelectionTest, TheMessageSaysWhatToMend) {
     const Case cases[] = {
         {{OpenFailure::NoDevice, "", "No serial device for Comm6"}, "none is present"},
         {{OpenFailure::PermissionDenied, "/dev/ttyUSB0", "Permission denied"}, "/dev/ttyUSB0"},
-        {{OpenFailure::Busy, "/dev/ttyUSB0", "Device or resource busy"}, "another program holds"},
+        {{OpenFailure::Busy, "/dev/ttyUSB0", "Device or resource busy"},
+         "held open by another program"},
     };
     for (const Case& c : cases) {
         r.comm.refuseOpen = c.refused;
@@ -122,6 +123,7 @@ TEST_F(PortSelectionTest, APortLostWhileOpenLeavesAQuietConsole) {
     r.ops().CommandFrameClick();
     r.ops().CommandEcodeOnClick();
     r.ops().CommandScanOnClick();
+    ASSERT_TRUE(r.idle());
     ASSERT_TRUE(r.w.CommandScanOn.red());
     ASSERT_TRUE(r.console.TimerFrame().isActive());
     r.state().FramePending = true;

@@ -215,3 +215,64 @@ TEST(ReadDeviceAccess, ReadsTheOwnerGroupModeAndTheUsersIds) {
 
     EXPECT_FALSE(readDeviceAccess("/nonexistent/veltrane-comm1").has_value());
 }
+
+// One set of sentences for the console's box and for veltrane-cli: an entry
+// is named with its device, a port given as it is by itself.
+TEST(PortFailureDetail, TheSameSentencesNameAnEntryOrAPortGivenAsItIs) {
+    const PortLabel comm3 = PortLabel::entry(3);
+    const PortLabel path = PortLabel::named(QStringLiteral("/dev/ttyUSB7"));
+    const PortLabel url = PortLabel::named(QStringLiteral("socket://labhost:1"));
+    struct Case {
+        PortLabel port;
+        OpenResult result;
+        const char* detail;
+    };
+    const Case cases[] = {
+        {comm3,
+         {OpenFailure::NotFound, "/dev/ttyUSB7", "No such file or directory"},
+         "Comm3 is /dev/ttyUSB7, which is not present (No such file or directory). Check that "
+         "the board is connected."},
+        {path,
+         {OpenFailure::NotFound, "/dev/ttyUSB7", "No such file or directory"},
+         "/dev/ttyUSB7 is not present (No such file or directory). Check that the board is "
+         "connected."},
+        {comm3,
+         {OpenFailure::NoDevice, "", "No serial device for Comm3"},
+         "Comm3 maps to no serial device: none is present. Connect the board, or set "
+         "VELTRANE_COMM3 to the path of its device."},
+        {path,
+         {OpenFailure::Busy, "/dev/ttyUSB7", "Device or resource busy"},
+         "/dev/ttyUSB7 is held open by another program (Device or resource busy). Close that "
+         "program and try again."},
+        {comm3,
+         {OpenFailure::Busy, "/dev/ttyUSB7", "Device or resource busy"},
+         "Comm3 is /dev/ttyUSB7, which is held open by another program (Device or resource "
+         "busy). Close that program and try again."},
+        {url,
+         {OpenFailure::BadAddress, "socket://labhost:1", "not an address of the form ..."},
+         "socket://labhost:1 is not a port address: a port on another machine is written "
+         "rfc2217://HOST:PORT or tcp://HOST:PORT."},
+        {comm3,
+         {OpenFailure::Unreachable, "rfc2217://labhost:3001", "connection refused"},
+         "Comm3 is rfc2217://labhost:3001, which could not be opened (connection refused)."},
+        {comm3, {OpenFailure::Other, "", "no reason"}, "Comm3 could not be opened (no reason)."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(portFailureDetail(c.port, c.result, {}), c.detail);
+
+    // Advice on access is the same whoever asks: never the root group.
+    const OpenResult denied{OpenFailure::PermissionDenied, "/dev/ttyUSB7", "Permission denied"};
+    for (const PortLabel& port : {comm3, path}) {
+        const QString detail = portFailureDetail(port, denied, QStringLiteral("root"));
+        EXPECT_TRUE(detail.contains("may not be opened by you (Permission denied)."))
+            << detail.toStdString();
+        EXPECT_TRUE(detail.contains("udev rule")) << detail.toStdString();
+        expectNothingUnsafe(detail);
+    }
+
+    EXPECT_EQ(portLostDetail(comm3, "/dev/ttyUSB7", "the line hung up"),
+              "Comm3 is /dev/ttyUSB7, which went away while open (the line hung up). Reconnect "
+              "the board and try again.");
+    EXPECT_EQ(portLostDetail(path, "/dev/ttyUSB7", ""),
+              "/dev/ttyUSB7 went away while open. Reconnect the board and try again.");
+}

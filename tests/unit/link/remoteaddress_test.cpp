@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 using veltrane::isRemoteDevice;
+using veltrane::looksLikeAddress;
 using veltrane::parseRemoteAddress;
 using veltrane::RemoteAddress;
 using Kind = RemoteAddress::Kind;
@@ -44,6 +45,18 @@ TEST(RemoteAddress, MalformedAddressesAreRefusedButStillMeantAsRemote) {
         EXPECT_TRUE(isRemoteDevice(text)) << text;
         EXPECT_FALSE(parseRemoteAddress(text)) << text;
     }
+}
+
+// Written as an address, but not one of ours: no port at all, rather than a
+// device path that is not present.
+TEST(RemoteAddress, WhatIsWrittenAsAnAddressIsNoPath) {
+    for (const char* text :
+         {"socket://labhost:3001", "telnet://labhost:23", "rfc2217:/labhost:1", "rfc2217:labhost:1",
+          "TCP:labhost:1", "rfc2217://labhost", "x+y.z-1://a"})
+        EXPECT_TRUE(looksLikeAddress(text)) << text;
+    for (const char* text :
+         {"/dev/ttyUSB0", "/dev/pts/3", "COM3", "./rfc2217://x:1", "board:1", "1tcp://x:1", ""})
+        EXPECT_FALSE(looksLikeAddress(text)) << text;
 }
 
 TEST(RemoteAddress, DevicePathsAreNotRemote) {

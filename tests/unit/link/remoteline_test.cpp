@@ -93,6 +93,8 @@ protected:
     void SetUp() override {
         comm.setBuffersize(2048);
         ASSERT_TRUE(comm.setSettings("57600,N,8,1"));
+        // Servers that never answer are given up on sooner than a user's.
+        comm.setOpenTimeout(400);
     }
     // Starts opening `url`; the control must report it pending.
     void startOpen(const QString& address) {
@@ -303,8 +305,10 @@ TEST_F(RemotePort, FailuresBeforeTheLineOpensSayWhy) {
         {"a server that closes without a word", "rfc2217",
          [](QTcpSocket& s) { s.disconnectFromHost(); }, OpenFailure::Other,
          "the server closed the connection"},
-        {"a server that never answers", "rfc2217", [](QTcpSocket&) {}, OpenFailure::Unreachable,
-         "no answer in 3 s"},
+        {"a server that takes the connection and never answers", "rfc2217", [](QTcpSocket&) {},
+         OpenFailure::NotSerialServer,
+         "the server took the connection but did not set up the line within 400 ms; another "
+         "client may hold the port"},
         {"a telnet server that never takes up the option", "rfc2217",
          [](QTcpSocket& s) {
              s.write(bytes({IAC, WILL, SGA}));

@@ -6,6 +6,7 @@
 #include "tests/support/wait.h"
 
 #include <QSignalSpy>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using veltrane::CommInput;
@@ -436,4 +437,174 @@ TEST_F(SerialControlTest, EventsWithOtherCodesReachTheHandlerWithTheirCode) {
     comm.raise(1006);
     EXPECT_EQ(reader.codes, QList<int>{1006});
     EXPECT_TRUE(reader.reads.isEmpty());
+}
+
+namespace {
+
+// Everything the tap is told, one line each, in order.
+struct TapLog : veltrane::LineTap {
+    QStringList lines;
+    QList<veltrane::LineClock::time_point> times;
+    static QString reason(veltrane::DropReason why) {
+        switch (why) {
+        case veltrane::DropReason::Flush:
+            return "flush";
+        case veltrane::DropReason::Overflow:
+            return "overflow";
+        case veltrane::DropReason::Discard:
+            return "discard";
+        case veltrane::DropReason::Stale:
+            return "stale";
+        case veltrane::DropReason::Close:
+            return "close";
+        }
+        return {};
+    }
+    void note(veltrane::LineClock::time_point at, const QString& line) {
+        lines << line;
+        times << at;
+    }
+    void opened(veltrane::LineClock::time_point at, const QString& device,
+                const QString& settings) override {
+        note(at, "open " + device + " " + settings);
+    }
+    void closed(veltrane::LineClock::time_point at, const QString& lost) override {
+        note(at, lost.isEmpty() ? QString("closed") : "lost " + lost);
+    }
+    void sent(veltrane::LineClock::time_point at, QByteArrayView bytes) override {
+        note(at, "out " + bytes.toByteArray());
+    }
+    void received(veltrane::LineClock::time_point at, QByteArrayView bytes) override {
+        note(at, "in " + bytes.toByteArray());
+    }
+    void dropped(veltrane::LineClock::time_point at, QByteArrayView bytes,
+                 veltrane::DropReason why) override {
+        note(at, "drop " + reason(why) + " " + bytes.toByteArray());
+    }
+};
+
+} // namespace
+
+// The tap sees every byte as it passes: sent, received as it came off the
+// line, and dropped with the reason, whoever drops it.
+TEST(SerialControlTap, SeesEveryByteSentReceivedAndDroppedWithItsReason) {
+    MemoryComm comm;
+    comm.setInputbuffersize(6);
+    TapLog log;
+    comm.setTap(&log);
+    ASSERT_TRUE(comm.setIsopen(true).ok());
+    comm.setOutput("05");
+    comm.arriveNow("abc");
+    comm.flushInput();
+    comm.setInputmode(InputMode::Binary);
+    comm.setInputlength(3);
+    comm.arriveNow("def");
+    comm.arriveNow("ghijk"); // 8 waiting for 6: the oldest reply gives way
+    comm.setInputcount(0);
+    comm.holdInDevice("lm");
+    comm.flushInput(); // what the device holds comes in to be dropped
+    comm.arriveNow("no");
+    comm.setIsopen(false);
+    EXPECT_EQ(log.lines,
+              (QStringList{"open memory:1 57600, N, 8, 1", "out 05", "in abc", "drop flush abc",
+                           "in def", "in ghijk", "drop overflow def", "drop discard ghijk", "in lm",
+                           "drop flush lm", "in no", "drop close no", "closed"}));
+    for (qsizetype i = 1; i < log.times.size(); ++i)
+        EXPECT_LE(log.times[i - 1], log.times[i]) << "in the order they passed";
+}
+
+TEST_F(SerialControlTest, AReadCarriesWhenItsLastByteCameOffTheLine) {
+    armFor(15);
+    const auto before = veltrane::LineClock::now();
+    comm.arriveNow(record('a').left(10));
+    settle(20);
+    const auto between = veltrane::LineClock::now();
+    comm.arriveNow(record('a').mid(10) + record('p').left(3));
+    const auto after = veltrane::LineClock::now();
+    const CommInput first = comm.input();
+    EXPECT_EQ(first.bytes, record('a'));
+    EXPECT_GE(first.receivedAt, between) << "the record was whole only with the second chunk";
+    EXPECT_LE(first.receivedAt, after);
+    EXPECT_GE(comm.lastReceivedAt(), between);
+    EXPECT_GE(between, before);
+    // A backlog read later keeps the times its bytes came at.
+    settle(20);
+    comm.arriveNow(record('p').mid(3));
+    const CommInput second = comm.input();
+    EXPECT_EQ(second.bytes, record('p'));
+    EXPECT_GT(second.receivedAt, first.receivedAt);
+}
+
+// After a stop the board may still be sending; the wait drops whatever comes
+// until the line has been quiet, raises no event meanwhile, and then goes on.
+TEST_F(SerialControlTest, SettlingDropsWhatComesUntilTheLineIsQuiet) {
+    using std::chrono::milliseconds;
+    TapLog log;
+    comm.setTap(&log);
+    Reader reader(comm);
+    armFor(3);
+    comm.arriveNow("ol"); // waiting from before the stop
+    std::optional<bool> outcome;
+    comm.settle(milliseconds(40), milliseconds(3000), [&](bool quiet) { outcome = quiet; });
+    EXPECT_TRUE(comm.settling());
+    for (int i = 0; i < 5; ++i) {
+        comm.feed("xyz"); // a whole reply's worth, and still no event
+        settle(10);
+    }
+    EXPECT_FALSE(outcome) << "bytes kept coming";
+    EXPECT_TRUE(comm.input().isEmpty());
+    EXPECT_EQ(comm.inputcount(), 0);
+    ASSERT_TRUE(waitFor([&] { return outcome.has_value(); }));
+    EXPECT_TRUE(*outcome);
+    EXPECT_FALSE(comm.settling());
+    EXPECT_TRUE(reader.reads.isEmpty());
+    EXPECT_EQ(comm.staleBytes(), 2u + 15u);
+    EXPECT_TRUE(log.lines.contains("drop stale ol"));
+    EXPECT_EQ(log.lines.count("drop stale xyz"), 5);
+    // The next reply is the board's answer to what follows.
+    comm.feed("new");
+    ASSERT_TRUE(waitFor([&] { return reader.reads.size() == 1; }));
+    EXPECT_EQ(reader.reads.at(0), "new");
+}
+
+TEST_F(SerialControlTest, BytesTheDeviceStillHoldsAreNoQuiet) {
+    using std::chrono::milliseconds;
+    std::optional<bool> outcome;
+    comm.settle(milliseconds(20), milliseconds(3000), [&](bool quiet) { outcome = quiet; });
+    // Held without a wake-up, as a kernel holds bytes for a process that
+    // has not been scheduled: the check at the end of the wait finds them.
+    comm.holdInDevice("late");
+    ASSERT_TRUE(waitFor([&] { return outcome.has_value(); }));
+    EXPECT_TRUE(*outcome);
+    EXPECT_EQ(comm.staleBytes(), 4u);
+    EXPECT_EQ(comm.heldBytes(), 0);
+}
+
+TEST_F(SerialControlTest, ALineThatNeverGoesQuietEndsTheWaitAtTheLimit) {
+    using std::chrono::milliseconds;
+    std::optional<bool> outcome;
+    QTimer chatter;
+    QObject::connect(&chatter, &QTimer::timeout, [&] { comm.feed("."); });
+    chatter.start(5);
+    comm.settle(milliseconds(50), milliseconds(200), [&](bool quiet) { outcome = quiet; });
+    ASSERT_TRUE(waitFor([&] { return outcome.has_value(); }));
+    EXPECT_FALSE(*outcome);
+    EXPECT_FALSE(comm.settling());
+}
+
+TEST_F(SerialControlTest, ClosingEndsAWaitAtTheNextTurn) {
+    using std::chrono::milliseconds;
+    std::optional<bool> outcome;
+    comm.settle(milliseconds(1000), milliseconds(5000), [&](bool quiet) { outcome = quiet; });
+    comm.setIsopen(false);
+    EXPECT_FALSE(outcome) << "never from inside the close";
+    ASSERT_TRUE(waitFor([&] { return outcome.has_value(); }, 500));
+    EXPECT_FALSE(comm.settling());
+    // And a wait that is forgotten runs nothing.
+    ASSERT_TRUE(comm.setIsopen(true).ok());
+    bool ran = false;
+    comm.settle(milliseconds(5), milliseconds(100), [&](bool) { ran = true; });
+    comm.cancelSettle();
+    ASSERT_TRUE(waitFor([&] { return !comm.settling(); }));
+    EXPECT_FALSE(ran);
 }

@@ -58,6 +58,8 @@ protected:
     // A frame through the console, so PictureTest shows a known picture.
     void showFrame() {
         window->console().operations().CommandFrameClick();
+        // The board answers once the request is out.
+        ASSERT_TRUE(waitFor([&] { return !window->console().operations().busy(); }));
         QByteArray frame(256, '\0');
         for (int n = 0; n < 256; ++n)
             frame[n] = static_cast<char>(n & 0x3F);

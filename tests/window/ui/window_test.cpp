@@ -307,6 +307,31 @@ TEST_F(WindowTest, AFailedChoiceShowsOneModalAttentionBox) {
     EXPECT_TRUE(control("FrameControls")->isEnabled());
 }
 
+// What the input buffer lost is found where the waiting count is, without
+// a log and without a caption of the window changing.
+TEST_F(WindowTest, TheWaitingCountsTooltipTellsWhatTheFullBufferLost) {
+    auto* box = control<QLineEdit>("TextBuffer");
+    auto* button = control<QPushButton>("CommandIbuffCount");
+    EXPECT_TRUE(box->toolTip().contains("0 bytes (0 whole replies or lines)"))
+        << box->toolTip().toStdString();
+    ASSERT_TRUE(comm->setIsopen(true).ok());
+    window->console().operations().CommandScanOnClick();
+    ASSERT_TRUE(waitFor([&] { return !window->console().operations().busy(); }));
+    // Two buffers' worth at once, as a host that stalled behind a network
+    // port gets them.
+    comm->arriveNow(QByteArray(15 * 4400, '\x56'));
+    ASSERT_TRUE(waitFor([&] {
+        return box->toolTip().contains("whole replies or lines)") &&
+               !box->toolTip().contains("0 bytes (0 whole");
+    }));
+    const qint64 lost = 15 * 4400 - 15 * (32000 / 15);
+    EXPECT_TRUE(box->toolTip().contains(
+        QStringLiteral("%1 bytes (%2 whole replies or lines)").arg(lost).arg(lost / 15)))
+        << box->toolTip().toStdString();
+    EXPECT_EQ(button->toolTip(), box->toolTip());
+    EXPECT_EQ(box->text(), "") << "the box itself says nothing until clicked";
+}
+
 TEST_F(WindowTest, ClosingTheWindowTellsTheBoardToStopStreaming) {
     ASSERT_TRUE(comm->setIsopen(true).ok());
     window->console().operations().CommandScanOnClick();
@@ -319,6 +344,7 @@ TEST_F(WindowTest, ADoubleClickOnTheDataPanelEmptiesItButKeepsTheUnfinishedEncod
     auto* data = control<DataPanel>("TextData");
     ASSERT_TRUE(comm->setIsopen(true).ok());
     window->console().operations().CommandEcodeOnClick();
+    ASSERT_TRUE(waitFor([&] { return !window->console().operations().busy(); }));
     comm->feed("first\nhalf a li");
     ASSERT_TRUE(waitFor([&] {
         window->console().TimerUpdCommTimer();
