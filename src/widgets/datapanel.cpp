@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStyleHints>
 #include <QWindow>
 
@@ -135,18 +136,17 @@ void DataPanel::updateScrollBar() {
     const int page = layout_.bottomPage(text_.lines());
     const int maxTop = std::max(0, lineCount() - page);
     top_ = std::min(top_, maxTop);
+    // The panel sets the bar itself: its moves are not the user's, and with
+    // the bar always shown nothing needs telling that its range changed.
     QScrollBar* bar = verticalScrollBar();
-    settingBar_ = true;
+    const QSignalBlocker quiet(bar);
     bar->setRange(0, maxTop);
     if (bar->pageStep() != page)
         bar->setPageStep(page);
     bar->setValue(top_);
-    settingBar_ = false;
 }
 
 void DataPanel::scrollContentsBy(int, int) {
-    if (settingBar_)
-        return;
     top_ = verticalScrollBar()->value();
     viewport()->update();
 }

@@ -16,27 +16,28 @@ class QMenu;
 namespace veltrane {
 
 // The data panel: shows the scan report, or the encoder lines newest first.
-// The user can select and copy but not edit; the keys, the wheel, the
-// scroll bar and a triple click do what they do in a read-only text box.
-// Lines wrap at the panel's width (there is no horizontal scroll bar); the
-// vertical scroll bar is always there and moves a line at a time.
+// The user can select and copy but not edit. The keys, the wheel, the
+// scroll bar and a triple click do what they do in a read-only text box;
+// Ctrl+Home and Ctrl+End go to the ends of the text as well. Lines wrap at
+// the panel's width (there is no horizontal scroll bar); the vertical scroll
+// bar is always there and moves a line at a time.
 //
 // The panel gives back exactly the characters put in (text(), copying): the
 // report's CR LF, the encoder's lone LF and a CR inside a line included. A
 // lone CR shows as a line break, like CR LF and LF.
 //
-// The text and the selection are a PanelText; the lines are laid out as a
-// plain text widget lays them out (LineLayout), so the panel looks the same
-// to the pixel; a screen reader reads them as a read-only text box's
-// (installPanelAccessible()); the panel itself takes the events and paints. The work
-// after a change is what the eye can tell: with the view at the top, the
-// lines already shown are moved down on the screen and only the new ones
-// are laid out and painted (with the margin above and the line below them
-// where a line may draw outside its rows, as an accent above a capital
-// does); the scroll bar follows the text at every change but is repainted
-// only when it looks different (PanelScrollBar). A panel under the widget
-// given to setCoveredBy() paints nothing, its scroll bar included, and shows
-// what it holds at once when uncovered.
+// The text and the selection are a PanelText. The lines are laid out and
+// drawn as a plain text widget lays them out (LineLayout), so the panel
+// looks the same to the pixel; a screen reader reads them as it reads a
+// read-only text box (installPanelAccessible()). The panel itself takes the
+// events and paints. The work after a change is what the eye can tell: with
+// the view at the top, the lines already shown are moved down on the screen
+// and only the new ones are laid out and painted (with the margin above and
+// the line below them where a line may draw outside its rows, as an accent
+// above a capital does); the scroll bar follows the text at every change
+// but is repainted only when it looks different (PanelScrollBar). A panel
+// under the widget given to setCoveredBy() paints nothing, its scroll bar
+// included, and shows what it holds at once when uncovered.
 class DataPanel : public QAbstractScrollArea {
     Q_OBJECT
 
@@ -154,8 +155,6 @@ private:
     QPointer<QWidget> cover_;
     // The line at the top of the view; the scroll bar follows it.
     int top_ = 0;
-    // The panel sets the scroll bar itself: its moves are not the user's.
-    bool settingBar_ = false;
     bool selecting_ = false;
     // Scrolls while the mouse drags a selection past the view's edge.
     QBasicTimer dragScroll_;

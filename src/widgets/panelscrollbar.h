@@ -2,7 +2,7 @@
 
 #include <QRect>
 #include <QScrollBar>
-#include <QStyle>
+#include <QStyleOptionSlider>
 
 #include <optional>
 
@@ -11,9 +11,11 @@ namespace veltrane {
 // The data panel's scroll bar. Every line put in front changes its range,
 // and a plain scroll bar repaints at each change; but once the text is a
 // few pages long, most changes leave it looking the same to the pixel. This
-// one repaints only when what the style draws it from has changed: where
-// each of its parts is, worked out for the range, value and page step it
-// has now, and their states.
+// one repaints only when what the style draws it from has changed: the
+// style's options as at the last paint, with the range, value and page step
+// the bar has now, which move only its handle. (Everything else the style
+// draws from comes with a repaint of its own when it changes: the bar's
+// size, palette, state, the part under the mouse.)
 class PanelScrollBar : public QScrollBar {
     Q_OBJECT
 
@@ -25,21 +27,21 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    // What a paint of the bar is drawn from, but for the numbers that serve
-    // only to place its parts.
+    // Where the handle is and whether the value is at either end: `option`
+    // given the bar's present numbers.
     struct Look {
-        QRect rect;
-        QStyle::State state;
-        QStyle::SubControls active;
-        QRect parts[6];
+        QRect handle;
         bool atMinimum;
         bool atMaximum;
-        bool operator==(const Look& other) const;
+        bool operator==(const Look&) const = default;
     };
-    Look look() const;
+    Look lookWith(QStyleOptionSlider& option) const;
 
-    // What the last paint of the whole bar drew.
-    std::optional<Look> painted_;
+    // What the last paint of the whole bar was drawn from (its numbers are
+    // set anew for each look), and how it looked; none before the first
+    // such paint.
+    QStyleOptionSlider painted_;
+    std::optional<Look> paintedLook_;
 };
 
 } // namespace veltrane
