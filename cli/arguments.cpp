@@ -278,14 +278,6 @@ Words split(const QStringList& arguments) {
     return split;
 }
 
-// Text meant as a network address: a scheme and ":/", or one of the link's
-// two schemes and ':' alone.
-bool looksLikeAddress(const QString& text) {
-    static const QRegularExpression scheme(QStringLiteral("^([a-z][a-z0-9+.-]*:/|(rfc2217|tcp):)"),
-                                           QRegularExpression::CaseInsensitiveOption);
-    return scheme.match(text).hasMatch();
-}
-
 QString noPortText(const QString& text) {
     if (looksLikeAddress(text))
         return QStringLiteral(
@@ -471,12 +463,20 @@ QString helpText() {
         "  write ADDR VALUE [--verify]     write a register; --verify reads it back\n"
         "  scan [--count N | --follow] [--format report|csv|json]\n"
         "                                  one scan record, or N, or until interrupted,\n"
-        "                                  with the board's continuous mode\n"
+        "                                  with the board's continuous mode; csv and\n"
+        "                                  json give Delta_X and Delta_y as the register\n"
+        "                                  bytes, 0 to 255 in two's complement (253 is\n"
+        "                                  a move of -3), as the report does\n"
         "  frame [--count N] [--output FILE] [--scale K] [--stretch]\n"
         "                                  the 16 x 16 pixel frame as grey levels 0 to\n"
         "                                  63, or into FILE (.png or .pgm) K times as\n"
         "                                  large; --stretch spreads 0-63 over 0-255;\n"
-        "                                  several frames go to FILE-001.png and on\n"
+        "                                  several frames go to FILE-001.png and on.\n"
+        "                                  A PGM names 63 as its white, so viewers show\n"
+        "                                  the levels as they are; a PNG has no such\n"
+        "                                  field and holds 0-63 under a white of 255:\n"
+        "                                  nearly black in a viewer unless --stretch is\n"
+        "                                  given (its text \"Maximum grey\" says 63)\n"
         "  encoder [--lines N | --follow]  the board's encoder lines, oldest first:\n"
         "                                  one, or N, or until interrupted\n"
         "\n"
@@ -490,7 +490,8 @@ QString helpText() {
         "Exit status:\n"
         "  0  done\n"
         "  1  an output file or standard output could not be written\n"
-        "  2  usage: an unknown option or command, a number out of range, no port\n"
+        "  2  usage: an unknown option or command, a number out of range, no port,\n"
+        "     or a port text that is not a port address\n"
         "  3  the port could not be opened\n"
         "  4  no complete reply within the timeout\n"
         "  5  the port was lost\n"

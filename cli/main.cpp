@@ -4,14 +4,15 @@
 #include "cli/output.h"
 #include "cli/porttext.h"
 #include "cli/session.h"
-#include "cli/signalpipe.h"
 #include "link/serialcontrol.h"
+#include "link/terminationsignals.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QTimer>
 
+#include <csignal>
 #include <unistd.h>
 
 using namespace veltrane;
@@ -65,7 +66,10 @@ int main(int argc, char** argv) {
     Session session(inv, *comm, STDOUT_FILENO, STDERR_FILENO);
     QObject::connect(&session, &Session::finished, &app, &QCoreApplication::exit,
                      Qt::QueuedConnection);
-    deliverTerminationSignals(&session, [&session] { session.interrupt(); });
+    // A reader that has gone shows as EPIPE on the write, which stops the
+    // board's mode as an interrupt does.
+    ::signal(SIGPIPE, SIG_IGN);
+    onTerminationSignal(&session, [&session] { session.interrupt(); });
     // From inside the event loop, so that a run that ends at once still
     // reaches exec()'s end with its status.
     QTimer::singleShot(0, &session, &Session::start);

@@ -90,7 +90,7 @@ std::optional<std::string> asciiWithin(const QString& text, bool blanksAround) {
     return ascii;
 }
 
-std::string numberText(std::optional<std::int64_t> v) {
+std::string numberText(const std::optional<std::int64_t>& v) {
     return v ? std::to_string(*v) : std::string("nothing");
 }
 

@@ -215,7 +215,8 @@ Seen seen(CoreRig& rig) {
     s.frameTimer = rig.console.TimerFrame().isActive();
     s.pollTimer = rig.console.TimerUpdComm().isActive();
     s.frameShows = w.PictureTest.shows;
-    s.boardShows = w.PictureBoard.shows;
+    // The whole canvas or only its newest mark: either way the picture was drawn.
+    s.boardShows = w.PictureBoard.shows + w.PictureBoard.partShows;
     s.notices = int(w.notice.shown.size());
     return s;
 }

@@ -1,14 +1,19 @@
-// The scale box's key decision without a widget: a key press (key, modifiers,
+// The key filter's decision without a widget: a key press (key, modifiers,
 // the text it carries) into the character code a KeyPress handler sees, and
-// that code into what the box does with it. Both are held against their rule
-// written out as tables, and against what must not matter: any character of
-// the text after the first, and the modifiers that make no control code.
+// that code into what the scale box does with it. The code is held to what
+// must hold whatever the key: only the first character of the text counts;
+// the modifiers that make no control code change nothing, and Alt makes Ctrl
+// none (AltGr types plain characters); a plain key types its text; Ctrl never
+// types a printable code, takes a letter of either case alike, and keeps the
+// low five bits of the character; Enter and Backspace type without text, and
+// Tab, Backtab and Delete never type. The exact codes are a table in the key
+// filter's tests.
 //
 // Input: a key (one of the keys that matter, or any number), the modifiers,
 // a code for the scale box on its own, then the text as UTF-16.
 #include "fuzz/fuzzcheck.h"
-#include "imaging/keypresscode.h"
 #include "imaging/trackmath.h"
+#include "widgets/keypressfilter.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -29,38 +34,12 @@ constexpr int kKeys[] = {
     Qt::Key_QuoteLeft, Qt::Key_unknown, Qt::Key_Dead_Acute,
 };
 
-// Ctrl with one of these types the control code of its place, 0 to 31;
-// a lower-case letter counts as its capital.
-const QString kControlRow = QStringLiteral("@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_");
+bool typesWithoutText(int key) {
+    return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Backspace;
+}
 
-std::optional<char16_t> expectedCode(int key, Qt::KeyboardModifiers modifiers,
-                                     const QString& text) {
-    // AltGr comes as Ctrl with Alt and types plain characters.
-    const bool control =
-        (modifiers & (Qt::ControlModifier | Qt::AltModifier)) == Qt::ControlModifier;
-    switch (key) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        return char16_t(control ? 0x0A : 0x0D);
-    case Qt::Key_Backspace:
-        return char16_t(control ? 0x7F : 0x08);
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-    case Qt::Key_Delete:
-        return std::nullopt;
-    default:
-        break;
-    }
-    if (text.isEmpty())
-        return std::nullopt;
-    const char16_t c = text.front().unicode();
-    if (!control || c < 0x20)
-        return c;
-    const char16_t capital = c >= u'a' && c <= u'z' ? char16_t(c - 0x20) : c;
-    const qsizetype place = kControlRow.indexOf(QChar(capital));
-    if (place < 0)
-        return std::nullopt;
-    return char16_t(place);
+bool neverTypes(int key) {
+    return key == Qt::Key_Tab || key == Qt::Key_Backtab || key == Qt::Key_Delete;
 }
 
 // The scale box takes digits, the minus sign and Backspace as they come;
@@ -83,6 +62,63 @@ void checkScaleKey(char16_t code) {
                int(code), int(got), int(expectedScaleKey(code)));
 }
 
+// The text with its first character in the other case, when it is an ASCII letter.
+QString otherCase(const QString& text) {
+    QString swapped = text;
+    const char16_t c = text.front().unicode();
+    if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'))
+        swapped[0] = QChar(char16_t(c ^ 0x20));
+    return swapped;
+}
+
+void checkCode(int key, Qt::KeyboardModifiers modifiers, const QString& text,
+               Qt::KeyboardModifiers others) {
+    const std::optional<char16_t> code = keyPressCode(key, modifiers, text);
+    auto same = [&](Qt::KeyboardModifiers m, const QString& t, const char* what) {
+        const std::optional<char16_t> got = keyPressCode(key, m, t);
+        FUZZ_CHECK(got == code, "key 0x%x, modifiers 0x%x, text \"%s\": %s gives %s instead of %s",
+                   unsigned(key), unsigned(modifiers.toInt()), printable(text).c_str(), what,
+                   codeText(got).c_str(), codeText(code).c_str());
+    };
+    same(modifiers, text.left(1), "the first character alone");
+    same(modifiers ^ others, text, "Shift, Keypad, Meta or group switch");
+
+    const bool control =
+        modifiers.testFlag(Qt::ControlModifier) && !modifiers.testFlag(Qt::AltModifier);
+    if (!control)
+        same(Qt::NoModifier, text, "no modifier");
+    if (modifiers.testFlag(Qt::AltModifier))
+        same(modifiers ^ Qt::ControlModifier, text, "Ctrl with Alt (AltGr)");
+
+    if (neverTypes(key)) {
+        FUZZ_CHECK(!code, "key 0x%x typed %d", unsigned(key), int(code.value_or(0)));
+        return;
+    }
+    if (typesWithoutText(key)) {
+        FUZZ_CHECK(code.has_value(), "key 0x%x typed nothing", unsigned(key));
+        same(modifiers, QString(), "the key without its text");
+        return;
+    }
+    if (text.isEmpty()) {
+        FUZZ_CHECK(!code, "key 0x%x without text typed %d", unsigned(key), int(code.value_or(0)));
+        return;
+    }
+    const char16_t first = text.front().unicode();
+    if (!control) {
+        FUZZ_CHECK(code == first, "key 0x%x, text \"%s\": a plain key typed %s", unsigned(key),
+                   printable(text).c_str(), codeText(code).c_str());
+        return;
+    }
+    same(modifiers, otherCase(text), "the letter in the other case");
+    if (!code)
+        return;
+    FUZZ_CHECK(*code < 0x20, "Ctrl with \"%s\" typed the printable code %d",
+               printable(text).c_str(), int(*code));
+    FUZZ_CHECK((*code & 0x1F) == (first & 0x1F),
+               "Ctrl with \"%s\" typed %d, not the control code of its character",
+               printable(text).c_str(), int(*code));
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -97,23 +133,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto alone = in.ConsumeIntegral<char16_t>();
     const QString text = utf16Text(in.ConsumeRemainingBytes<std::uint8_t>());
 
-    const std::optional<char16_t> code = keyPressCode(key, modifiers, text);
-    const std::optional<char16_t> expected = expectedCode(key, modifiers, text);
-    FUZZ_CHECK(code == expected, "key 0x%x, modifiers 0x%x, text \"%s\": code %s, expected %s",
-               unsigned(key), unsigned(modifiers.toInt()), printable(text).c_str(),
-               codeText(code).c_str(), codeText(expected).c_str());
-
-    const std::optional<char16_t> firstOnly = keyPressCode(key, modifiers, text.left(1));
-    FUZZ_CHECK(firstOnly == code, "key 0x%x, text \"%s\": the characters after the first count",
-               unsigned(key), printable(text).c_str());
-    const std::optional<char16_t> withOthers = keyPressCode(key, modifiers ^ others, text);
-    FUZZ_CHECK(withOthers == code, "key 0x%x, text \"%s\": modifiers 0x%x change the code",
-               unsigned(key), printable(text).c_str(), unsigned(others.toInt()));
-    if (code && modifiers.testFlag(Qt::ControlModifier) && !modifiers.testFlag(Qt::AltModifier))
-        FUZZ_CHECK(*code < 0x20 || *code == 0x7F, "Ctrl typed the printable code %d", int(*code));
+    checkCode(key, modifiers, text, others);
 
     // What reaches the box of each key, and of any code at all.
-    if (code)
+    if (const std::optional<char16_t> code = keyPressCode(key, modifiers, text))
         checkScaleKey(*code);
     checkScaleKey(alone);
     return 0;

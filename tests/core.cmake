@@ -5,4 +5,5 @@ veltrane_test(core_unit KIND unit
             unit/core/console_test.cpp
             unit/core/portselection_test.cpp
             unit/core/bitpanels_test.cpp
+            unit/core/scanshown_test.cpp
     LIBS veltrane_core)

@@ -12,3 +12,5 @@ veltrane_test(link_remoteline_test KIND unit SOURCES unit/link/remoteline_test.c
 veltrane_test(link_ser2net_test KIND unit TIMEOUT 180 SOURCES unit/link/ser2net_test.cpp)
 veltrane_test(link_portmap_test KIND unit SOURCES unit/link/portmap_test.cpp)
 veltrane_test(link_serialline_test KIND unit SOURCES unit/link/serialline_test.cpp)
+# Its own process: the signals' handlers stay for the life of one.
+veltrane_test(link_terminationsignals_test KIND unit SOURCES unit/link/terminationsignals_test.cpp)

@@ -6,4 +6,10 @@ veltrane_test(ui_window_test KIND window
             window/ui/framepicture_test.cpp
             window/ui/trackgraph_test.cpp
             window/ui/savemenus_test.cpp
+            window/ui/registerplots_test.cpp
+            window/ui/windowmenus.h
+            window/ui/scanview_test.cpp
     LIBS veltrane_ui)
+# Continuous scanning again in a real X window, whose picture the X server
+# holds: once records stop, it must show what the controls hold.
+veltrane_add_test(ui_window_test.x11 ui_window_test x11 120 "--gtest_filter=ScanViewTest.*")

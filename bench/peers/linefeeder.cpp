@@ -1,22 +1,32 @@
-// line-feeder: a pseudo-terminal that plays a board printing text lines at
-// the wire's speed, for comparing programs that show such text.
+// line-feeder: a pseudo-terminal that plays a board streaming at the wire's
+// speed, for comparing programs that show what it sends: text lines, or with
+// --records the 15-byte register records of continuous scanning.
 //
-//   line-feeder [--seconds S] [--rate BYTES_PER_S] [--start-on HEX]
+//   line-feeder [--seconds S] [--rate BYTES_PER_S] [--start-on HEX] [--records]
 //
 // Prints the device path of the terminal's reading end on its first line and
 // waits. Streaming starts on SIGUSR1, or as soon as the program on the other
 // end has written the bytes given by --start-on (the console's Encoder On
-// writes 31 33). Then it writes lines of 34 bytes, "LINE nnnnnnnn" padded and
-// ended with CR LF, numbered from 1 so that a reader can count what it lost,
-// one line at a time at the rate given (5760 B/s, what 57600 baud 8N1
-// carries), for S seconds. A second after the last line it prints
+// writes 31 33, its Scan SPI On 31 36). Then it writes one unit at a time at
+// the rate given (5760 B/s, what 57600 baud 8N1 carries), for S seconds:
+// - lines of 34 bytes, "LINE nnnnnnnn" padded and ended with CR LF, numbered
+//   from 1 so that a reader can count what it lost;
+// - with --records, records of 15 bytes back to back, as a board scanning a
+//   sensor that moves: record n carries n in its bytes 9 to 12 (least
+//   significant first), its motion counts trace a circle that stops for a
+//   while every 16 records (the Motion byte's bit 7 says which), and the
+//   figures of the image change at every record.
+// A second after the last unit it prints
 //
 //   done lines=N bytes=B unread=U seconds=T last=LINE...
+//   done records=N bytes=B unread=U seconds=T last=HEX x=X y=Y
 //
 // where `unread` is what still waits in the terminal for the program to read,
-// and then waits for SIGTERM, keeping the terminal open so that the program
-// on the other end does not see a hang-up while it is looked at. Whatever the
-// program writes is read and dropped.
+// `last` the last line (without its CR LF) or the last record's 15 bytes in
+// hex, and x, y the sums of all the motion counts sent; then it waits for
+// SIGTERM, keeping the terminal open so that the program on the other end
+// does not see a hang-up while it is looked at. Whatever the program writes
+// is read and dropped.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -27,10 +37,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <numbers>
 #include <string>
 #include <string_view>
 
@@ -39,6 +52,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kLineBytes = 34;
+constexpr int kRecordBytes = 15;
 
 volatile std::sig_atomic_t startAsked = 0;
 volatile std::sig_atomic_t stopAsked = 0;
@@ -54,6 +68,7 @@ struct Options {
     double seconds = 30;
     double rate = 5760;
     std::string startOn; // bytes, decoded from hex
+    bool records = false;
 };
 
 bool parseHex(std::string_view hex, std::string& out) {
@@ -73,6 +88,10 @@ bool parseHex(std::string_view hex, std::string& out) {
 bool parseOptions(int argc, char** argv, Options& o) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
+        if (arg == "--records") {
+            o.records = true;
+            continue;
+        }
         if (i + 1 >= argc)
             return false;
         const char* value = argv[++i];
@@ -94,6 +113,62 @@ std::string line(unsigned n) {
     char text[kLineBytes + 1];
     std::snprintf(text, sizeof text, "LINE %08u abcdefghijklmnopqr\r\n", n);
     return std::string(text, kLineBytes);
+}
+
+// The scan records of a sensor moving round a circle of 8000 counts' radius
+// (80 track pixels at the console's first divisor), once in 6 s of moving,
+// from the start position; it rests for the last four records of every 16.
+class RecordSource {
+public:
+    std::string next() {
+        ++n_;
+        const bool moving = n_ % 16 < 12;
+        if (moving)
+            ++moved_;
+        const double angle = 2 * std::numbers::pi * double(moved_) / kRecordsARound;
+        const long x = std::lround(kRadius * std::cos(angle)) - kRadius;
+        const long y = std::lround(kRadius * std::sin(angle));
+        const auto dx = static_cast<std::uint8_t>(x - x_);
+        const auto dy = static_cast<std::uint8_t>(y - y_);
+        x_ = x;
+        y_ = y;
+        const std::uint8_t bytes[kRecordBytes] = {
+            0x56,                               // Product_ID
+            0x01,                               // Revision_ID
+            std::uint8_t(moving ? 0x81 : 0x01), // Motion: 800 counts an inch, moved
+            dx,                                 // Delta_X
+            dy,                                 // Delta_y
+            std::uint8_t(90 + n_ % 37),         // SQUAL
+            std::uint8_t(60 + n_ % 23),         // Average_Pixel
+            std::uint8_t(180 + n_ % 51),        // Maximum_Pixel
+            0x01,                               // Configuration
+            // Data_Out_L, Data_Out_H, Shutter_L, Shutter_H: the record's number
+            std::uint8_t(n_), std::uint8_t(n_ >> 8), std::uint8_t(n_ >> 16), std::uint8_t(n_ >> 24),
+            0x20, // Fram_Period_L
+            0x4E, // Fram_Period_h
+        };
+        return std::string(reinterpret_cast<const char*>(bytes), kRecordBytes);
+    }
+    long x() const { return x_; }
+    long y() const { return y_; }
+
+private:
+    static constexpr long kRadius = 8000;
+    static constexpr double kRecordsARound = 6 * 384;
+    std::uint32_t n_ = 0;
+    std::uint32_t moved_ = 0;
+    long x_ = 0;
+    long y_ = 0;
+};
+
+std::string hex(const std::string& bytes) {
+    std::string out;
+    char pair[3];
+    for (const char c : bytes) {
+        std::snprintf(pair, sizeof pair, "%02x", static_cast<unsigned char>(c));
+        out += pair;
+    }
+    return out;
 }
 
 // Reads and drops what the program wrote; keeps the last bytes seen so that
@@ -121,7 +196,8 @@ double since(Clock::time_point t) {
 int main(int argc, char** argv) {
     Options o;
     if (!parseOptions(argc, argv, o)) {
-        std::fputs("usage: line-feeder [--seconds S] [--rate BYTES_PER_S] [--start-on HEX]\n",
+        std::fputs("usage: line-feeder [--seconds S] [--rate BYTES_PER_S] [--start-on HEX] "
+                   "[--records]\n",
                    stderr);
         return 2;
     }
@@ -162,8 +238,10 @@ int main(int argc, char** argv) {
     std::printf("streaming\n");
     std::fflush(stdout);
 
-    // Line n goes out when the wire would have carried the lines before it.
-    const double perLine = kLineBytes / o.rate;
+    // Unit n goes out when the wire would have carried the units before it.
+    const int unitBytes = o.records ? kRecordBytes : kLineBytes;
+    const double perLine = unitBytes / o.rate;
+    RecordSource records;
     const auto start = Clock::now();
     unsigned sent = 0;
     std::string pending;
@@ -178,7 +256,7 @@ int main(int argc, char** argv) {
             if (now >= o.seconds)
                 break;
             if (now >= sent * perLine) {
-                last = line(sent + 1);
+                last = o.records ? records.next() : line(sent + 1);
                 pending = last;
                 ++sent;
             }
@@ -209,11 +287,17 @@ int main(int argc, char** argv) {
     }
     int unread = 0;
     ioctl(slave, FIONREAD, &unread);
-    last.resize(last.size() >= 2 ? last.size() - 2 : 0);
     // What could not be written at all counts as unread too.
     unread += int(pending.size());
-    std::printf("done lines=%u bytes=%lu unread=%d seconds=%.3f last=%s\n", sent,
-                static_cast<unsigned long>(sent) * kLineBytes, unread, seconds, last.c_str());
+    const unsigned long bytes = static_cast<unsigned long>(sent) * unsigned(unitBytes);
+    if (o.records) {
+        std::printf("done records=%u bytes=%lu unread=%d seconds=%.3f last=%s x=%ld y=%ld\n", sent,
+                    bytes, unread, seconds, hex(last).c_str(), records.x(), records.y());
+    } else {
+        last.resize(last.size() >= 2 ? last.size() - 2 : 0);
+        std::printf("done lines=%u bytes=%lu unread=%d seconds=%.3f last=%s\n", sent, bytes, unread,
+                    seconds, last.c_str());
+    }
     std::fflush(stdout);
 
     while (!stopAsked) {

@@ -29,6 +29,9 @@ DataPanel& ConsoleRig::TextData() {
 
 void ConsoleRig::click(const char* name) {
     window_->findChild<QAbstractButton*>(QString::fromLatin1(name))->click();
+    // A request after a stream waits for the line to go quiet: the click is
+    // done once its request is out, as a user sees it.
+    waitUntil([this] { return !console().operations().busy(); }, 5000);
 }
 
 void ConsoleRig::setText(const char* name, const QString& text) {

@@ -28,7 +28,8 @@ public:
     SerialControl& comm() { return window_->comm(); }
     DataPanel& TextData();
 
-    // A click on a button or check box, by its name.
+    // A click on a button or check box, by its name; done once the request
+    // it makes is out (after a stream it waits for the line to go quiet).
     void click(const char* name);
     void setText(const char* name, const QString& text);
     // The user picks Comm1 in the list; true when the port opened.

@@ -4,7 +4,7 @@
 //
 //   bench-table [--runs N] [--stream-seconds S] [--memory-runs N]
 //               [--memory-seconds S] [--startup-runs N] [--text-runs N]
-//               [--text-seconds S]
+//               [--text-seconds S] [--plots-runs N] [--plots-seconds S]
 //   bench-table --soak SECONDS
 //
 // Every number comes from a benchmark run now; the only numbers written
@@ -218,40 +218,30 @@ QString ms(double value) {
     return number(value) + QStringLiteral(" ms");
 }
 
-// The console's CPU per MB of encoder text shown, from scripts/bench-peers
-// run on the console alone: the real executable on a private Xvfb, fed
-// 34-byte lines at the wire's speed over a pseudo-terminal.
-struct TextCost {
-    QString cpuPerMb = QStringLiteral("not run");
-    QString peakMiB;
-    QString kept;
-};
-
-TextCost runTextCost(int runs, int seconds) {
-    TextCost cost;
+// scripts/bench-peers run on the console alone (`extra` says which stream):
+// the real executable on a private Xvfb, fed at the wire's speed over a
+// pseudo-terminal. Gives what `summary` captures of its last line, or one
+// text that says why there is nothing.
+QStringList runPeers(const QStringList& extra, int runs, int seconds,
+                     const QRegularExpression& summary) {
     QProcess p;
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     const QString build = QCoreApplication::applicationDirPath() + QStringLiteral("/..");
     p.start(QStringLiteral(VELTRANE_BENCH_PEERS),
-            {build, QStringLiteral("--console-only"), QStringLiteral("--pairs"),
-             QString::number(runs), QStringLiteral("--seconds"), QString::number(seconds)});
+            QStringList{build, QStringLiteral("--console-only"), QStringLiteral("--pairs"),
+                        QString::number(runs), QStringLiteral("--seconds"),
+                        QString::number(seconds)} +
+                extra);
     if (!p.waitForStarted() || !p.waitForFinished(-1)) {
         say(QStringLiteral("bench-table: bench-peers did not run"));
-        return cost;
+        return {QStringLiteral("not run")};
     }
     const QString out = QString::fromUtf8(p.readAllStandardOutput());
     std::fputs(qPrintable(out), stderr);
-    static const QRegularExpression summary(
-        QStringLiteral(R"(bench-peers: veltrane cpu_per_mb=(\S+) peak_mib=(\S+) kept=(\S+))"));
     const QRegularExpressionMatch m = summary.match(out);
-    if (!m.hasMatch()) {
-        cost.cpuPerMb = QStringLiteral("failed: see above");
-        return cost;
-    }
-    cost.cpuPerMb = m.captured(1);
-    cost.peakMiB = m.captured(2);
-    cost.kept = m.captured(3);
-    return cost;
+    if (!m.hasMatch())
+        return {QStringLiteral("failed: see above")};
+    return m.capturedTexts().mid(1);
 }
 
 struct Options {
@@ -262,6 +252,8 @@ struct Options {
     int startupRuns = 10;
     int textRuns = 3;
     int textSeconds = 30;
+    int plotsRuns = 3;
+    int plotsSeconds = 20;
     int soakSeconds = 0;
 };
 
@@ -275,6 +267,8 @@ std::optional<Options> parseOptions(const QStringList& args) {
         {"--startup-runs", &o.startupRuns},
         {"--text-runs", &o.textRuns},
         {"--text-seconds", &o.textSeconds},
+        {"--plots-runs", &o.plotsRuns},
+        {"--plots-seconds", &o.plotsSeconds},
         {"--soak", &o.soakSeconds},
     };
     for (int i = 1; i < args.size(); ++i) {
@@ -445,7 +439,7 @@ QList<Row> quietAfterAStop(const Options&) {
                         .arg(QLatin1String(lines[line])),
                     failure(both).value_or(number(maxOf(both, QStringLiteral("silence_ms_max")))),
                     QStringLiteral("ms"),
-                    QStringLiteral("a request waits for %1 ms of quiet; longest tail %2 ms")
+                    QStringLiteral("a request waits for %1 of quiet; longest tail %2")
                         .arg(ms(maxOf(both, QStringLiteral("quiet_ms"))))
                         .arg(ms(maxOf(both, QStringLiteral("tail_ms_max"))))};
     }
@@ -494,16 +488,46 @@ Row textCostRow(const Options& o) {
     say(QStringLiteral("bench-table: the console's CPU per MB of text, %1 runs of %2 s")
             .arg(o.textRuns)
             .arg(o.textSeconds));
-    const TextCost cost = runTextCost(o.textRuns, o.textSeconds);
-    return {QStringLiteral("CPU per MB of encoder text shown (build/veltrane, Xvfb)"),
-            cost.cpuPerMb, QStringLiteral("CPU-s/MB"),
+    static const QRegularExpression summary(
+        QStringLiteral(R"(bench-peers: veltrane cpu_per_mb=(\S+) peak_mib=(\S+) kept=(\S+))"));
+    const QStringList got = runPeers({}, o.textRuns, o.textSeconds, summary);
+    return {QStringLiteral("CPU per MB of encoder text shown (build/veltrane, Xvfb)"), got.value(0),
+            QStringLiteral("CPU-s/MB"),
             QStringLiteral("%1 runs of %2 s of 34-byte lines at 5760 B/s (%3 MB each); newest line "
                            "on top, none lost, in every run: %4; peak RSS %5 MiB")
                 .arg(o.textRuns)
                 .arg(o.textSeconds)
                 .arg(number(o.textSeconds * kWireBytesPerSecond / 1e6))
-                .arg(cost.kept.isEmpty() ? QStringLiteral("n/a") : cost.kept)
-                .arg(cost.peakMiB.isEmpty() ? QStringLiteral("n/a") : cost.peakMiB)};
+                .arg(got.value(2, QStringLiteral("n/a")))
+                .arg(got.value(1, QStringLiteral("n/a")))};
+}
+
+// The same for continuous scanning: 15-byte records back to back, shown in
+// the full view ("Scan Details" and "Graph Track") and in the plain one.
+QList<Row> scanCostRows(const Options& o) {
+    say(QStringLiteral("bench-table: the console's CPU per MB of scan records, %1 runs of %2 s "
+                       "of each view")
+            .arg(o.textRuns)
+            .arg(o.textSeconds));
+    static const QRegularExpression summary(QStringLiteral(
+        R"(bench-peers: scan full cpu_per_mb=(\S+) us_per_record=(\S+) peak_mib=(\S+) kept=(\S+))"
+        R"( plain cpu_per_mb=(\S+) us_per_record=(\S+) peak_mib=(\S+) kept=(\S+))"));
+    const QStringList got =
+        runPeers({QStringLiteral("--scan")}, o.textRuns, o.textSeconds, summary);
+    const auto row = [&](const QString& view, int at) {
+        return Row{
+            QStringLiteral("CPU per MB of scan records shown, %1 (build/veltrane, Xvfb)").arg(view),
+            got.size() == 1 ? got.value(0) : got.value(at), QStringLiteral("CPU-s/MB"),
+            QStringLiteral("%1 runs of %2 s of records at 5760 B/s (384/s); %3 us a "
+                           "record; kept up, the last record sent shown, in every run: "
+                           "%4; peak RSS %5 MiB")
+                .arg(o.textRuns)
+                .arg(o.textSeconds)
+                .arg(got.value(at + 1, QStringLiteral("n/a")))
+                .arg(got.value(at + 3, QStringLiteral("n/a")))
+                .arg(got.value(at + 2, QStringLiteral("n/a")))};
+    };
+    return {row(QStringLiteral("details and graph"), 0), row(QStringLiteral("plain view"), 4)};
 }
 
 // Peak memory after a long stream of one kind, each run in a fresh process.
@@ -532,6 +556,7 @@ QList<Row> theRealExecutable(const Options& o) {
     const QList<Run> startup =
         runBenchmark(QStringLiteral("startup_bench"), {}, o.startupRuns, true);
     const Row textCost = textCostRow(o);
+    const QList<Row> scanCost = scanCostRows(o);
     say(QStringLiteral("bench-table: memory after %1 s of streaming, %2 runs each")
             .arg(o.memorySeconds)
             .arg(o.memoryRuns));
@@ -545,6 +570,8 @@ QList<Row> theRealExecutable(const Options& o) {
                 medianOf(startup, {}, 1e-3), QStringLiteral("ms"),
                 QStringLiteral("no wire figure; %1 starts").arg(startup.size())},
                textCost,
+               scanCost.at(0),
+               scanCost.at(1),
                memoryRow(o, QStringLiteral("encoder lines at full wire speed"), encoder,
                          QStringLiteral("%1 KiB of text").arg(receivedKiB)),
                memoryRow(o, QStringLiteral("continuous scanning, back to back"), scans,
@@ -631,12 +658,106 @@ QList<Row> theCommandLineTool(const Options& o) {
            };
 }
 
+// The CPU per MB that the registers' plot window adds while the board scans,
+// from bench/plots/plots-peers run on the console alone: the real executable
+// on a private Xvfb, continuous scanning from the simulated board with the
+// full view, the plot window closed and open, interleaved.
+struct PlotsCost {
+    QString added = QStringLiteral("not run");
+    QString closed;
+    QString open;
+};
+
+PlotsCost runPlotsCost(int runs, int seconds) {
+    PlotsCost cost;
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    const QString build = QCoreApplication::applicationDirPath() + QStringLiteral("/..");
+    p.start(QStringLiteral(VELTRANE_PLOTS_PEERS),
+            {build, QStringLiteral("--console-only"), QStringLiteral("--pairs"),
+             QString::number(runs), QStringLiteral("--seconds"), QString::number(seconds)});
+    if (!p.waitForStarted() || !p.waitForFinished(-1)) {
+        say(QStringLiteral("bench-table: plots-peers did not run"));
+        return cost;
+    }
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    std::fputs(qPrintable(out), stderr);
+    static const QRegularExpression summary(
+        QStringLiteral(R"(plots-peers: closed=(\S+) open=(\S+) added=(\S+))"));
+    const QRegularExpressionMatch m = summary.match(out);
+    if (!m.hasMatch()) {
+        cost.added = QStringLiteral("failed: see above");
+        return cost;
+    }
+    cost.closed = m.captured(1);
+    cost.open = m.captured(2);
+    cost.added = m.captured(3);
+    return cost;
+}
+
+// The registers over time: a record's cost, a paint, how often the window
+// paints while the board scans, the CPU it adds, and memory with an hour kept.
+QList<Row> theRegistersOverTime(const Options& o) {
+    say(QStringLiteral("bench-table: the registers over time"));
+    const QList<Run> parts = runBenchmark(
+        QStringLiteral("plots_bench"),
+        {QStringLiteral("--benchmark_filter=BM_(HistoryAppend|ColumnsAdd|ColumnsRebuild/3600|"
+                        "ChartPaint/600|PaintsWhileScanning|CsvOfAnHour)")},
+        o.runs);
+    const QList<Run> columns = select(parts, QStringLiteral("BM_ColumnsAdd"));
+    const QList<Run> paints = select(parts, QStringLiteral("BM_PaintsWhileScanning"));
+    say(QStringLiteral("bench-table: an hour of records through the window"));
+    const QList<Run> hour = runFresh(QStringLiteral("plots_bench"),
+                                     {QStringLiteral("--benchmark_filter=BM_HourOfRecords")}, 1);
+    say(QStringLiteral("bench-table: the CPU the plot window adds, %1 runs of %2 s")
+            .arg(o.plotsRuns)
+            .arg(o.plotsSeconds));
+    const PlotsCost cost = runPlotsCost(o.plotsRuns, o.plotsSeconds);
+    const QString column = QStringLiteral("a column moves every 750 ms (10 min / 800 px)");
+    return heading(QStringLiteral("Registers over time (plots_bench, bench/plots/plots-peers)")) +
+           timeRows(parts,
+                    {
+                        {"A record into an hour's full history (the oldest gives way)",
+                         "BM_HistoryAppend", recordReference()},
+                        {"A record into the columns of 10 min over 800 px, all eight series",
+                         "BM_ColumnsAdd",
+                         recordReference() + QStringLiteral("; %1 of records change a column")
+                                                 .arg(medianOf(columns, "changes_per_record"))},
+                        {"Paint of eight strips over 800 px, 10-minute span", "BM_ChartPaint/600",
+                         column},
+                    }) +
+           QList<Row>{
+               {QStringLiteral("An hour's span laid out afresh over 800 px (1.38 M records)"),
+                medianOf(select(parts, QStringLiteral("BM_ColumnsRebuild/3600")), {}, 1e-3),
+                QStringLiteral("ms"), QStringLiteral("on a resize, a new span or a resume")},
+               {QStringLiteral(
+                    "Paints a second while scanning at 384 records/s, 10 min over 800 px"),
+                medianOf(paints, QStringLiteral("paints_per_s")), QStringLiteral("paints/s"),
+                QStringLiteral("at most the display's rate; %1, the rest one column each")
+                    .arg(column)},
+               {QStringLiteral("CPU per MB added by the plot window open on 10 min over 800 px"),
+                cost.added, QStringLiteral("CPU-s/MB"),
+                QStringLiteral("build/veltrane on Xvfb, details + graph: closed %1, open %2; %3 "
+                               "runs of %4 s; beside CuteCom's hex view: bench/plots/plots-peers")
+                    .arg(cost.closed.isEmpty() ? QStringLiteral("n/a") : cost.closed)
+                    .arg(cost.open.isEmpty() ? QStringLiteral("n/a") : cost.open)
+                    .arg(o.plotsRuns)
+                    .arg(o.plotsSeconds)},
+               {QStringLiteral(
+                    "Peak RSS with an hour of records kept (1,382,400 through the window)"),
+                medianOf(hour, QStringLiteral("peak_MiB")), QStringLiteral("MiB"),
+                QStringLiteral("at most 100 MiB; %1 MiB before the records, fed at %2 records/s")
+                    .arg(medianOf(hour, QStringLiteral("peak_MiB_before")))
+                    .arg(medianOf(hour, QStringLiteral("records_per_s")))},
+           };
+}
+
 // The table's groups, in the order they run and are shown. A new figure is
 // a row in its group's function; a new group is a function and a line here.
 using Section = QList<Row> (*)(const Options&);
 const Section kSections[] = {
     handlingInTheWindow, streamsOverARealPort, throughSer2net,     quietAfterAStop,
-    theRealExecutable,   thePartsOnTheirOwn,   theCommandLineTool,
+    theRealExecutable,   thePartsOnTheirOwn,   theCommandLineTool, theRegistersOverTime,
 };
 
 int table(const Options& o) {
@@ -753,6 +874,7 @@ int main(int argc, char** argv) {
         std::fputs("usage: bench-table [--runs N] [--stream-seconds S] [--memory-runs N] "
                    "[--memory-seconds S]\n"
                    "                   [--startup-runs N] [--text-runs N] [--text-seconds S]\n"
+                   "                   [--plots-runs N] [--plots-seconds S]\n"
                    "       bench-table --soak SECONDS\n",
                    stderr);
         return 2;

@@ -128,6 +128,7 @@ void Console::ShowScan() {
     }
     if (track_.boardVisible())
         track_.PlotTrack();
+    emit scanShown(*record, in.receivedAt);
 }
 
 void Console::TimerUpdCommTimer() {

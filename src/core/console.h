@@ -7,7 +7,9 @@
 #include "core/trackgraph.h"
 #include "core/view.h"
 #include "encoder/encoderstream.h"
+#include "link/linetap.h"
 #include "scan/scanreport.h"
+#include "wire/registermap.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -84,6 +86,11 @@ public:
     const QString& LineCarry() const { return encoder_.carry(); }
     QTimer& TimerFrame() { return TimerFrame_; }
     QTimer& TimerUpdComm() { return TimerUpdComm_; }
+
+signals:
+    // A scan record has been handled in full (report, track, bit panels),
+    // single or continuous; `receivedAt` is when it came off the line.
+    void scanShown(const veltrane::ScanRecord& record, veltrane::LineClock::time_point receivedAt);
 
 private:
     // The port went away while open: a reply awaited there can never come.

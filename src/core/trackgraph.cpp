@@ -9,6 +9,7 @@ TrackGraph::TrackGraph(PictureView& PictureBoard, TextView& LabelXY, EntryView& 
 
 void TrackGraph::InitBoard() {
     boardBits_.fill(kWhite);
+    boardShown_ = false;
 }
 
 void TrackGraph::startPosition() {
@@ -17,6 +18,7 @@ void TrackGraph::startPosition() {
 
 void TrackGraph::BoardShow() {
     PictureBoard.showCanvas(boardBits_);
+    boardShown_ = true;
 }
 
 void TrackGraph::AddMotion(std::uint8_t deltaX, std::uint8_t deltaY) {
@@ -33,7 +35,11 @@ void TrackGraph::PlotTrack() {
     boardBits_.at(Canvas::kBlue, mark->column, mark->row) = 0;
     boardBits_.at(Canvas::kGreen, mark->column, mark->row) = 0;
     boardBits_.at(Canvas::kRed, mark->column, mark->row) = 0;
-    BoardShow();
+    // A record changes one pixel: the rest of the picture stays as it is.
+    if (boardShown_)
+        PictureBoard.showCanvasPart(boardBits_, CanvasArea{mark->column, mark->row, 1, 1});
+    else
+        BoardShow();
 }
 
 void TrackGraph::CommandResetBoardClick() {

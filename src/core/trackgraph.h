@@ -34,8 +34,9 @@ public:
     // Adds a scan's Delta_X and Delta_y bytes, read as signed, to the position.
     void AddMotion(std::uint8_t deltaX, std::uint8_t deltaY);
     // Writes the position into LabelXY and, when the scaled point lies on the
-    // canvas, marks it and shows the canvas. The scan handling calls it only
-    // while the graph is shown (boardVisible()).
+    // canvas, marks it and shows the canvas: once PictureBoard holds the
+    // canvas, only the new mark goes into its image. The scan handling calls
+    // it only while the graph is shown (boardVisible()).
     void PlotTrack();
 
     // Reset: clears and shows the canvas, then takes the divisor from
@@ -72,6 +73,9 @@ private:
     EntryView& TextScaleImmage;
     TrackState track_;
     Canvas boardBits_{kBoardWidth, kBoardHeight};
+    // Whether PictureBoard's image holds the canvas but for the marks made
+    // since: false from start-up, and from InitBoard to the next BoardShow.
+    bool boardShown_ = false;
 };
 
 } // namespace veltrane

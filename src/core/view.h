@@ -1,5 +1,7 @@
 #pragma once
 
+#include "imaging/canvasimage.h"
+
 #include <QColor>
 #include <QString>
 
@@ -62,6 +64,9 @@ public:
     // Puts the canvas 1:1 into the image and repaints it; while the box is
     // hidden the picture shows when it is shown.
     virtual void showCanvas(const Canvas& canvas) = 0;
+    // The same for one area of a canvas that was shown whole before and has
+    // changed since only there.
+    virtual void showCanvasPart(const Canvas& canvas, CanvasArea area) = 0;
 };
 
 // The data panel: the report replaces its text, encoder lines go in front.

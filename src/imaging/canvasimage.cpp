@@ -49,18 +49,28 @@ void copyRowOpaque(const std::uint8_t* in, std::uint8_t* out, int pixels) {
 } // namespace
 
 void blitCanvas(const Canvas& canvas, QImage& image) {
+    blitCanvas(canvas, image, CanvasArea{0, 0, canvas.width(), canvas.height()});
+}
+
+QRect blitCanvas(const Canvas& canvas, QImage& image, CanvasArea area) {
     if (image.format() != QImage::Format_RGB32)
-        return;
-    const int columns = std::min(canvas.width(), image.width());
-    const int rows = std::min(canvas.height(), image.height());
-    if (columns <= 0 || rows <= 0)
-        return;
+        return {};
+    // What the canvas, the image and the area all share.
+    const int left = std::max(area.column, 0);
+    const int bottom = std::max(area.row, 0);
+    const int right = std::min({area.column + area.columns, canvas.width(), image.width()});
+    const int top = std::min({area.row + area.rows, canvas.height(), image.height()});
+    if (right <= left || top <= bottom)
+        return {};
 
     // One bits() call: it detaches a shared image once, not once per row.
-    uchar* const top = image.bits();
+    uchar* const first = image.bits();
     const qsizetype stride = image.bytesPerLine();
-    for (int r = 0; r < rows; ++r)
-        copyRowOpaque(canvas.row(r), top + (image.height() - 1 - r) * stride, columns);
+    for (int r = bottom; r < top; ++r)
+        copyRowOpaque(canvas.row(r) + std::size_t(left) * Canvas::kBytesPerPixel,
+                      first + (image.height() - 1 - r) * stride + qsizetype(left) * 4,
+                      right - left);
+    return QRect(left, image.height() - top, right - left, top - bottom);
 }
 
 } // namespace veltrane

@@ -1,5 +1,6 @@
 #include "imaging/frameexport.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace veltrane {
@@ -11,6 +12,20 @@ std::uint8_t grey(const FrameBlock& frame, int column, int row, bool stretch) {
     if (!stretch)
         return static_cast<std::uint8_t>(level);
     return static_cast<std::uint8_t>((level * 255 + kGreyMask / 2) / kGreyMask);
+}
+
+// A PGM's pixels may not be brighter than its maximum.
+int pgmMaximum(const QImage& grey) {
+    bool named = false;
+    const int maximum = grey.text(QLatin1String(kMaximumGreyKey)).toInt(&named);
+    if (!named || maximum < 1 || maximum >= 255)
+        return 255;
+    for (int y = 0; y < grey.height(); ++y) {
+        const uchar* line = grey.constScanLine(y);
+        if (std::any_of(line, line + grey.width(), [maximum](uchar v) { return v > maximum; }))
+            return 255;
+    }
+    return maximum;
 }
 
 } // namespace
@@ -41,6 +56,7 @@ QImage frameImage(const FrameBlock& frame, int scale, bool stretch) {
         for (int x = 0; x < side; ++x)
             line[x] = grey(frame, x / scale, row, stretch);
     }
+    image.setText(QLatin1String(kMaximumGreyKey), QString::number(stretch ? 255 : kGreyMask));
     return image;
 }
 
@@ -48,7 +64,8 @@ QByteArray pgmBytes(const QImage& grey) {
     if (grey.isNull() || grey.format() != QImage::Format_Grayscale8)
         return {};
     QByteArray out = "P5\n" + QByteArray::number(grey.width()) + ' ' +
-                     QByteArray::number(grey.height()) + "\n255\n";
+                     QByteArray::number(grey.height()) + '\n' +
+                     QByteArray::number(pgmMaximum(grey)) + '\n';
     const qsizetype header = out.size();
     out.resize(header + qsizetype(grey.width()) * grey.height());
     char* at = out.data() + header;

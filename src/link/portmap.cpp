@@ -36,28 +36,27 @@ PortMap::PortMap()
 PortMap::PortMap(EnvLookup env, QStringList systemPorts)
     : PortMap(std::move(env), [list = std::move(systemPorts)] { return list; }) {}
 
-PortMap::PortMap(EnvLookup env, PortList systemPorts) {
-    QStringList named; // identities of the devices the environment names
-    bool anyLeft = false;
+PortMap::PortMap(EnvLookup env, PortList systemPorts) : systemPorts_(std::move(systemPorts)) {
     for (int n = 1; n <= kEntries; ++n) {
         const QString device = env(QStringLiteral("VELTRANE_COMM%1").arg(n)).trimmed();
-        if (device.isEmpty()) {
-            anyLeft = true;
-            continue;
-        }
-        devices_[static_cast<std::size_t>(n - 1)] = device;
-        named << identity(device);
+        if (!device.isEmpty())
+            named_[static_cast<std::size_t>(n - 1)] = device;
     }
-    if (!anyLeft)
-        return;
+}
 
-    QStringList ports = systemPorts();
+void PortMap::fillFromSystem() const {
+    QStringList named; // identities of the devices the environment names
+    for (const std::optional<QString>& device : named_)
+        if (device)
+            named << identity(*device);
+    QStringList ports = systemPorts_();
     std::sort(ports.begin(), ports.end());
     ports.erase(std::remove_if(ports.begin(), ports.end(),
                                [&](const QString& port) { return named.contains(identity(port)); }),
                 ports.end());
+    devices_ = named_;
     auto next = ports.cbegin();
-    for (std::optional<QString>& entry : devices_) {
+    for (std::optional<QString>& entry : *devices_) {
         if (next == ports.cend())
             break;
         if (!entry)
@@ -68,7 +67,12 @@ PortMap::PortMap(EnvLookup env, PortList systemPorts) {
 std::optional<QString> PortMap::device(int port) const {
     if (port < 1 || port > kEntries)
         return std::nullopt;
-    return devices_[static_cast<std::size_t>(port - 1)];
+    const auto index = static_cast<std::size_t>(port - 1);
+    if (named_[index])
+        return named_[index];
+    if (!devices_)
+        fillFromSystem();
+    return (*devices_)[index];
 }
 
 } // namespace veltrane

@@ -15,6 +15,10 @@ namespace veltrane {
 // device paths, Comm1 first. A port the environment already names is not
 // given to a second entry. So naming one entry hides none of the system's
 // ports: with VELTRANE_COMM1 set, the system's first port is Comm2.
+//
+// Listing the system's ports takes thousands of system calls, so it waits
+// until an entry the environment does not name is asked for, and is done
+// at most once a map.
 class PortMap {
 public:
     using EnvLookup = std::function<QString(const QString& name)>;
@@ -25,7 +29,7 @@ public:
     // The environment as the process sees it, and the system's ports.
     PortMap();
     // Given lookups, for tests and for callers that already listed the
-    // ports. The list is asked for only when some entry is left to it.
+    // ports. The list is asked for only when an entry left to it is asked for.
     PortMap(EnvLookup env, PortList systemPorts);
     PortMap(EnvLookup env, QStringList systemPorts);
 
@@ -37,7 +41,12 @@ public:
     static QStringList systemPorts();
 
 private:
-    std::array<std::optional<QString>, kEntries> devices_;
+    // Gives the entries the environment does not name their system ports.
+    void fillFromSystem() const;
+
+    std::array<std::optional<QString>, kEntries> named_;
+    PortList systemPorts_;
+    mutable std::optional<std::array<std::optional<QString>, kEntries>> devices_;
 };
 
 } // namespace veltrane

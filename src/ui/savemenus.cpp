@@ -4,6 +4,7 @@
 #include "widgets/datapanel.h"
 #include "widgets/picturebox.h"
 
+#include <QAction>
 #include <QBuffer>
 #include <QClipboard>
 #include <QDir>
@@ -12,6 +13,8 @@
 #include <QImage>
 #include <QMenu>
 #include <QSaveFile>
+
+#include <utility>
 
 namespace veltrane {
 
@@ -42,11 +45,11 @@ void popUp(QMenu* menu, const QPoint& global) {
 SaveMenus::SaveMenus(QWidget& window, Notice& notice, QObject* parent)
     : QObject(parent), window_(window), notice_(notice), choose_(saveDialog) {}
 
-void SaveMenus::attachPicture(PictureBox& box, const QString& suggestedName) {
+void SaveMenus::attachPicture(PictureBox& box, MenuPlace place, const QString& suggestedName) {
     box.setContextMenuPolicy(Qt::CustomContextMenu);
     box.setProperty("suggestedName", suggestedName);
     connect(&box, &QWidget::customContextMenuRequested, this,
-            [this, &box](const QPoint& at) { pictureMenu(box, at); });
+            [this, &box, place](const QPoint& at) { pictureMenu(box, place, at); });
 }
 
 void SaveMenus::attachPanel(DataPanel& panel, const QString& suggestedName) {
@@ -56,7 +59,38 @@ void SaveMenus::attachPanel(DataPanel& panel, const QString& suggestedName) {
             [this, &panel](const QPoint& at) { panelMenu(panel, at); });
 }
 
-void SaveMenus::pictureMenu(PictureBox& box, const QPoint& at) {
+QAction* SaveMenus::addEntry(MenuEntry entry) {
+    auto* action = new QAction(entry.caption, &window_);
+    action->setShortcut(entry.shortcut);
+    // The window's own shortcut: it fires whichever of its controls has the
+    // focus, as long as none of them takes the key for itself.
+    action->setShortcutContext(Qt::WindowShortcut);
+    connect(action, &QAction::triggered, this, [run = entry.run, available = entry.available] {
+        if (!available || available())
+            run();
+    });
+    window_.addAction(action);
+    entries_.push_back(Entry{action, entry.places, std::move(entry.available)});
+    return action;
+}
+
+void SaveMenus::addEntries(QMenu& menu, MenuPlace place) {
+    bool first = true;
+    for (const Entry& entry : entries_) {
+        if (!entry.places.testFlag(place))
+            continue;
+        if (std::exchange(first, false))
+            menu.addSeparator();
+        // A menu's own copy, so that greying it out here leaves the window's
+        // key alone; it runs what the window's action runs.
+        QAction* action = menu.addAction(entry.action->text());
+        action->setShortcut(entry.action->shortcut());
+        action->setEnabled(!entry.available || entry.available());
+        connect(action, &QAction::triggered, entry.action, &QAction::trigger);
+    }
+}
+
+void SaveMenus::pictureMenu(PictureBox& box, MenuPlace place, const QPoint& at) {
     auto* menu = new QMenu(&box);
     menu->setObjectName(QStringLiteral("PictureMenu"));
     // The picture as it is when the menu opens: a frame that arrives while
@@ -68,6 +102,7 @@ void SaveMenus::pictureMenu(PictureBox& box, const QPoint& at) {
                 QStringLiteral("PNG images (*.png)"),
                 [this, image](const QString& path) { saveImage(image, path); });
     });
+    addEntries(*menu, place);
     popUp(menu, box.mapToGlobal(at));
 }
 
@@ -83,20 +118,21 @@ void SaveMenus::panelMenu(DataPanel& panel, const QPoint& at) {
                 QStringLiteral("Text files (*.txt);;All files (*)"),
                 [this, text](const QString& path) { saveText(text, path); });
     });
+    addEntries(*menu, MenuPlace::DataPanel);
     // A scroll area reports the place in its viewport.
     popUp(menu, panel.viewport()->mapToGlobal(at));
 }
 
-bool SaveMenus::saveImage(const QImage& image, const QString& path) {
+bool SaveMenus::saveWith(const QString& path, const Writer& write) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         failed(path, file.errorString());
         return false;
     }
-    if (!image.save(&file, "PNG")) {
-        const QString reason = file.error() != QFileDevice::NoError
-                                   ? file.errorString()
-                                   : QStringLiteral("the picture could not be written as PNG");
+    QString reason;
+    if (!write(file, reason)) {
+        if (file.error() != QFileDevice::NoError)
+            reason = file.errorString();
         file.cancelWriting();
         failed(path, reason);
         return false;
@@ -108,16 +144,19 @@ bool SaveMenus::saveImage(const QImage& image, const QString& path) {
     return true;
 }
 
+bool SaveMenus::saveImage(const QImage& image, const QString& path) {
+    return saveWith(path, [&image](QIODevice& file, QString& reason) {
+        reason = QStringLiteral("the picture could not be written as PNG");
+        return image.save(&file, "PNG");
+    });
+}
+
 bool SaveMenus::saveText(const QString& text, const QString& path) {
     // One byte a character, as the characters came off the line: a saved
     // report is the report's bytes, CR LF included.
     const QByteArray bytes = text.toLatin1();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        failed(path, file.errorString());
-        return false;
-    }
-    return true;
+    return saveWith(
+        path, [&bytes](QIODevice& file, QString&) { return file.write(bytes) == bytes.size(); });
 }
 
 void SaveMenus::failed(const QString& path, const QString& reason) {

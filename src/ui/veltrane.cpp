@@ -7,6 +7,7 @@
 #include "link/portmap.h"
 #include "ui/layout.h"
 #include "ui/messagebox.h"
+#include "ui/registerplots.h"
 #include "ui/savemenus.h"
 #include "ui/views.h"
 #include "widgets/datapanel.h"
@@ -14,6 +15,7 @@
 #include "widgets/graphicalbutton.h"
 #include "widgets/keypressfilter.h"
 #include "widgets/linecontrol.h"
+#include "widgets/panelframe.h"
 #include "widgets/picturebox.h"
 #include "widgets/portlist.h"
 
@@ -45,6 +47,17 @@ QFont courier(int pixelSize, bool bold = false) {
     font.setPixelSize(pixelSize);
     font.setBold(bold);
     return font;
+}
+
+// A caption that changes with every record (the track's position, a bit of
+// the panels): in the fixed-pitch font its ASCII needs no shaping, which
+// draws the same pixels for less; and a label of a fixed size does not have
+// its parent look at its size again at each change.
+void changesOften(QLabel* label) {
+    QFont font = label->font();
+    font.setStyleStrategy(QFont::PreferNoShaping);
+    label->setFont(font);
+    label->setFixedSize(label->size());
 }
 
 QLineEdit* numberBox(QWidget* parent, const char* name, Twips at, const QString& text,
@@ -98,7 +111,7 @@ Veltrane::Veltrane(std::unique_ptr<SerialControl> comm, QWidget* parent)
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
       NETComm_(comm ? std::move(comm) : std::make_unique<NETComm>()),
-      notice_(std::make_unique<MessageBoxNotice>(this)) {
+      notice_(std::make_unique<MessageBoxNotice>(this)), historyStart_(LineClock::now()) {
     setObjectName(QStringLiteral("Veltrane"));
     setWindowTitle(QStringLiteral("Veltrane v1.1"));
     setFixedSize(layout::kClientWidth, layout::kClientHeight);
@@ -120,7 +133,10 @@ Veltrane::Veltrane(std::unique_ptr<SerialControl> comm, QWidget* parent)
         PortSelection::Controls{view<ComboPortView>(*ComboPort), view<WidgetPane>(*FrameControls),
                                 view<BoxText>(*TextBuffer)},
         *notice_, [] { return PortMap(); });
-    portSelection_->refreshDevices();
+    // Each entry's device is a tooltip for the list's popup, which looks the
+    // devices up again as it opens. Listing the system's ports costs a good
+    // part of the start-up, so the first look waits until the window shows.
+    afterFirstPaint(*this, [this] { portSelection_->refreshDevices(); });
     showLosses();
     connect(NETComm_.get(), &SerialControl::inputDropped, this, &Veltrane::showLosses);
 
@@ -163,11 +179,15 @@ Veltrane::Veltrane(std::unique_ptr<SerialControl> comm, QWidget* parent)
     wire();
     // Pictures and text leave the window only when the user asks.
     saveMenus_ = std::make_unique<SaveMenus>(*this, *notice_);
-    saveMenus_->attachPicture(*PictureTest, QStringLiteral("frame.png"));
-    saveMenus_->attachPicture(*PictureBoard, QStringLiteral("track.png"));
+    saveMenus_->attachPicture(*PictureTest, MenuPlace::FramePicture, QStringLiteral("frame.png"));
+    saveMenus_->attachPicture(*PictureBoard, MenuPlace::TrackPicture, QStringLiteral("track.png"));
     saveMenus_->attachPanel(*TextData, QStringLiteral("data.txt"));
+    addMenuEntries();
     console_->Load();
     ComboPort->setFocus();
+    // Records come 384 a second while scanning: each is handled in full, and
+    // the screen shows the latest at the display's rate.
+    paintAtDisplayRate(*this);
 }
 
 Veltrane::~Veltrane() = default;
@@ -195,6 +215,7 @@ void Veltrane::createControls() {
     LabelXY->setFont(courier(layout::kCourierSmallPx));
     LabelXY->setAttribute(Qt::WA_TranslucentBackground);
     LabelXY->setAutoFillBackground(false);
+    changesOften(LabelXY);
 
     ComboPort = place(new PortList(this), "ComboPort", layout::ComboPort);
 
@@ -208,9 +229,11 @@ void Veltrane::createControls() {
     FrameControls->setEnabled(false);
     createControlPanel();
 
-    FrameMotion = place(new QGroupBox(QStringLiteral("Motion Register"), this), "FrameMotion",
+    // The bit panels' labels change with records: their frames paint from a
+    // picture of their own.
+    FrameMotion = place(new PanelFrame(QStringLiteral("Motion Register"), this), "FrameMotion",
                         layout::FrameMotion);
-    FrameControl = place(new QGroupBox(QStringLiteral("Control Register"), this), "FrameControl",
+    FrameControl = place(new PanelFrame(QStringLiteral("Control Register"), this), "FrameControl",
                          layout::FrameControl);
     createBitPanels();
     FrameMotion->hide();
@@ -294,6 +317,7 @@ void Veltrane::createBitPanels() {
         for (QLabel* label : {LabelBitControl[i], LabelBitMotion[i]}) {
             label->setFont(value);
             label->setPalette(darkBlue);
+            changesOften(label);
         }
         LabelControl[i]->setFont(meaning);
         LabelMotion[i]->setFont(meaning);
@@ -358,12 +382,38 @@ void Veltrane::wire() {
     TextScaleImmage->installEventFilter(scaleKeys_.get());
 
     onClick(*LabelTimer, [&c] { c.LabelTimerClick(); });
+    connect(&c, &Console::scanShown, this, &Veltrane::keepRecord);
     connect(TextData, &DataPanel::doubleClicked, this, [&c] { c.TextDataDblClick(); });
+}
+
+void Veltrane::addMenuEntries() {
+    // The window's entries beyond the saves, one row each, in the order the
+    // menus show them.
+    std::vector<MenuEntry> rows{
+        {RegisterPlots::kTitle, MenuPlace::DataPanel | MenuPlace::TrackPicture,
+         [this] { showRegisterPlots(); }, QKeySequence(Qt::CTRL | Qt::Key_R)},
+    };
+    for (MenuEntry& row : rows)
+        saveMenus_->addEntry(std::move(row));
+}
+
+void Veltrane::showRegisterPlots() {
+    if (!plots_)
+        plots_ = std::make_unique<RegisterPlots>(history_, *saveMenus_);
+    plots_->open(*this);
+}
+
+void Veltrane::keepRecord(const ScanRecord& record, LineClock::time_point receivedAt) {
+    history_.append(std::chrono::nanoseconds(receivedAt - historyStart_).count(), sampleOf(record));
+    if (plots_)
+        plots_->recordAdded();
 }
 
 void Veltrane::closeEvent(QCloseEvent* event) {
     // Closing is never cancelled; the board is told to stop streaming first.
     console_->Unload();
+    if (plots_)
+        plots_->close();
     event->accept();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "history/recordhistory.h"
+#include "link/linetap.h"
 #include "link/serialcontrol.h"
 #include "wire/registermap.h"
 
@@ -25,6 +27,7 @@ class DataPanel;
 class PictureBox;
 class PortList;
 class PortSelection;
+class RegisterPlots;
 class SaveMenus;
 
 // The console's one window. It creates the controls at their places, hands
@@ -41,6 +44,11 @@ public:
     Console& console() { return *console_; }
     SerialControl& comm() { return *NETComm_; }
     SaveMenus& saveMenus() { return *saveMenus_; }
+    const RecordHistory& history() const { return history_; }
+    // The "Registers over time" window; nullptr until the user first opens it.
+    RegisterPlots* registerPlots() { return plots_.get(); }
+    // Opens it (the same as its menu entry and key).
+    void showRegisterPlots();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -51,6 +59,8 @@ private:
     void createBitPanels();
     void setTabOrder();
     void wire();
+    void addMenuEntries();
+    void keepRecord(const ScanRecord& record, LineClock::time_point receivedAt);
     // The waiting-count box and its button tell, as their tooltip, how much
     // the input buffer has lost.
     void showLosses();
@@ -105,6 +115,12 @@ private:
     std::unique_ptr<PortSelection> portSelection_;
     std::unique_ptr<Console> console_;
     std::unique_ptr<SaveMenus> saveMenus_;
+
+    // Every scan record handled since start, for the plots over time; kept
+    // whether their window is open or not, so that it shows what came before.
+    RecordHistory history_;
+    LineClock::time_point historyStart_;
+    std::unique_ptr<RegisterPlots> plots_;
 };
 
 } // namespace veltrane

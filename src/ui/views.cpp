@@ -41,6 +41,10 @@ void PictureBoxView::showCanvas(const Canvas& canvas) {
     box_.showCanvas(canvas);
 }
 
+void PictureBoxView::showCanvasPart(const Canvas& canvas, CanvasArea area) {
+    box_.showCanvasPart(canvas, area);
+}
+
 void DataPanelView::replace(const QString& text) {
     panel_.replace(text);
 }

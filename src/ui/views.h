@@ -77,6 +77,7 @@ public:
     void setVisible(bool visible) override;
     void setEnabled(bool enabled) override;
     void showCanvas(const Canvas& canvas) override;
+    void showCanvasPart(const Canvas& canvas, CanvasArea area) override;
 
 private:
     PictureBox& box_;

@@ -13,7 +13,8 @@ namespace veltrane {
 // of a fixed size, and a persistent image of that size which every paint
 // draws, so whatever was put into it survives repaints and shows whenever the
 // box is shown. The image starts in the box's plain background colour.
-// Child widgets are painted over the image.
+// Child widgets are painted over the image. The box paints every one of its
+// pixels, so nothing beneath it is painted where it lies.
 class PictureBox : public QFrame {
     Q_OBJECT
 
@@ -33,6 +34,9 @@ public:
     // Puts the whole canvas into the persistent image and schedules a repaint.
     // Works while the box is hidden: the picture shows when it is shown.
     void showCanvas(const Canvas& canvas);
+    // The same for one area of a canvas whose rest the image holds already:
+    // only that area is copied and painted again.
+    void showCanvasPart(const Canvas& canvas, CanvasArea area);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

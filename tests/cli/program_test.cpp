@@ -311,6 +311,7 @@ TEST_F(CliOnPty, FramesIntoPictureFiles) {
         {{"--output", png, "--scale", "4"}, {png}, 64, false},
         {{"--output", png, "--stretch"}, {png}, 16, true},
         {{"--output", dir.filePath("g.pgm"), "--scale", "2"}, {dir.filePath("g.pgm")}, 32, false},
+        {{"--output", dir.filePath("g.pgm"), "--stretch"}, {dir.filePath("g.pgm")}, 16, true},
         {{"--output", png, "--count", "2"},
          {dir.filePath("f-001.png"), dir.filePath("f-002.png")},
          16,
@@ -333,12 +334,29 @@ TEST_F(CliOnPty, FramesIntoPictureFiles) {
             QImage image(file);
             ASSERT_FALSE(image.isNull()) << file.toStdString();
             ASSERT_EQ(image.size(), QSize(c.side, c.side));
+            // A PGM holds the levels as they are, under the maximum they
+            // go up to; a viewer (Qt's reader too) scales them by it.
+            QByteArray pgm;
+            if (file.endsWith(".pgm")) {
+                QFile f(file);
+                ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+                const QByteArray header = QStringLiteral("P5\n%1 %1\n%2\n")
+                                              .arg(c.side)
+                                              .arg(c.stretched ? 255 : 63)
+                                              .toLatin1();
+                pgm = f.readAll();
+                ASSERT_TRUE(pgm.startsWith(header)) << pgm.left(16).constData();
+                pgm.remove(0, header.size());
+                ASSERT_EQ(pgm.size(), c.side * c.side);
+            }
             const int scale = c.side / 16;
             for (int y = 0; y < c.side; ++y)
                 for (int x = 0; x < c.side; ++x) {
                     const int grey = countingGrey(x / scale, 15 - y / scale);
                     const int expected = c.stretched ? (grey * 255 + 31) / 63 : grey;
-                    ASSERT_EQ(qGray(image.pixel(x, y)), expected) << x << "," << y;
+                    const int level = pgm.isEmpty() ? qGray(image.pixel(x, y))
+                                                    : std::uint8_t(pgm[y * c.side + x]);
+                    ASSERT_EQ(level, expected) << x << "," << y;
                 }
         }
     }

@@ -11,6 +11,7 @@
 #include "tests/support/wait.h"
 #include "tests/support/windowprobe.h"
 #include "tests/support/wirebytes.h"
+#include "ui/registerplots.h"
 #include "ui/veltrane.h"
 #include "widgets/datapanel.h"
 #include "widgets/picturebox.h"
@@ -38,6 +39,14 @@ public:
         window->show();
         window->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        // Each scenario runs once more with the registers' plot window open
+        // beside the console, which must change nothing in it.
+        if (qgetenv("VELTRANE_TEST_PLOTS") == "open") {
+            window->showRegisterPlots();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(window->registerPlots()));
+            window->activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        }
     }
     ~ConsoleWindow() {
         for (QMessageBox* box : shownMessageBoxes())

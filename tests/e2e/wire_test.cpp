@@ -296,7 +296,10 @@ TEST_P(OnLine, ChoosingThePortSetsTheLineTo57600EightNoneOne) {
     EXPECT_FALSE(combo->isEnabled());
     EXPECT_EQ(combo->currentText(), "Comm1");
     EXPECT_TRUE(console.control("FrameControls")->isEnabled());
-    // The list's tooltip names what the entry maps to: a device or an address.
+    // The list's tooltip names what the entry maps to: a device or an address,
+    // looked up once the window has shown.
+    EXPECT_TRUE(
+        waitFor([&] { return combo->itemData(0, Qt::ToolTipRole).toString() == line.device(); }));
     EXPECT_EQ(combo->itemData(0, Qt::ToolTipRole).toString(), line.device());
     // Over rfc2217:// ser2net set the line as the console asked, from 9600.
     const termios settings = peer.lineSettings();

@@ -14,6 +14,7 @@
 #include <QByteArray>
 #include <QList>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <functional>
@@ -61,7 +62,8 @@ struct FakePane : PaneView {
     void setEnabled(bool e) override { enabled = e; }
 };
 
-// Keeps a copy of the last canvas shown, byte for byte. Without
+// Keeps a copy of the canvas as shown, byte for byte: a whole show copies it
+// all, a show of a part only that part, as a picture box's image would. Without
 // `keepsPixels` it only counts the shows: the fuzz target that draws the
 // track hundreds of times an input reads the canvas itself rather than copy
 // 400 KB each time.
@@ -70,6 +72,7 @@ struct FakePicture : PictureView {
     bool enabled = true;
     bool keepsPixels = true;
     int shows = 0;
+    int partShows = 0;
     int width = 0;
     int height = 0;
     QByteArray bytes;
@@ -84,6 +87,17 @@ struct FakePicture : PictureView {
         if (keepsPixels)
             bytes = QByteArray(reinterpret_cast<const char*>(canvas.data()),
                                qsizetype(canvas.sizeInBytes()));
+    }
+    void showCanvasPart(const Canvas& canvas, CanvasArea area) override {
+        ++partShows;
+        if (!keepsPixels || canvas.width() != width || canvas.height() != height)
+            return;
+        for (int row = std::max(area.row, 0); row < std::min(area.row + area.rows, height); ++row)
+            for (int column = std::max(area.column, 0);
+                 column < std::min(area.column + area.columns, width); ++column)
+                for (int channel = 0; channel < Canvas::kBytesPerPixel; ++channel)
+                    bytes[qsizetype(canvas.offset(channel, column, row))] =
+                        char(canvas.at(channel, column, row));
     }
     // Blue, green and red of pixel (column, row from the bottom) as last shown.
     std::array<int, 3> bgr(int column, int row) const {

@@ -107,6 +107,46 @@ TEST(BlitCanvas, CopiesTheSharedPartBottomUpOpaqueAndLeavesTheRest) {
     }
 }
 
+TEST(BlitCanvas, AnAreaCopiesOnlyItsPixelsAndSaysWhereTheyWent) {
+    constexpr QRgb kUntouched = 0xFF123456;
+    struct Case {
+        const char* name;
+        CanvasArea area;
+        QRect expected; // in the image, rows counted down from the top
+    };
+    // A 6 x 5 canvas into a 6 x 5 image; a 1 x 1 area is a track mark.
+    const Case cases[] = {
+        {"one pixel at the bottom left", {0, 0, 1, 1}, {0, 4, 1, 1}},
+        {"one pixel at the top right", {5, 4, 1, 1}, {5, 0, 1, 1}},
+        {"a block inside", {1, 1, 3, 2}, {1, 2, 3, 2}},
+        {"the whole canvas", {0, 0, 6, 5}, {0, 0, 6, 5}},
+        {"reaching past the right and the top", {4, 3, 5, 5}, {4, 0, 2, 2}},
+        {"starting left of and below the canvas", {-2, -1, 3, 2}, {0, 4, 1, 1}},
+        {"beside the canvas", {6, 0, 1, 1}, {}},
+        {"empty", {2, 2, 0, 3}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Canvas canvas(6, 5);
+        paintDistinct(canvas);
+        QImage image(6, 5, QImage::Format_RGB32);
+        image.fill(kUntouched);
+
+        EXPECT_EQ(blitCanvas(canvas, image, c.area), c.expected);
+
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const int canvasRow = image.height() - 1 - y;
+                const QRgb expected = c.expected.contains(x, y)
+                                          ? qRgb(canvas.at(Canvas::kRed, x, canvasRow),
+                                                 canvas.at(Canvas::kGreen, x, canvasRow),
+                                                 canvas.at(Canvas::kBlue, x, canvasRow))
+                                          : kUntouched;
+                ASSERT_EQ(rawPixel(image, x, y), expected) << "x " << x << " y " << y;
+            }
+    }
+}
+
 TEST(BlitCanvas, LeavesTheCanvasFourthByteZero) {
     Canvas canvas(4, 4);
     canvas.fill(Bgr{1, 2, 3});

@@ -97,11 +97,44 @@ TEST(PgmBytes, IsABinaryGreyMapWithUnpaddedRows) {
                                  QByteArray("\x00\x01\x02\x03\x04\x0a\x0b\x0c\x0d\x0e", 10));
 
     const QByteArray frame = pgmBytes(frameImage(located(), 2));
-    EXPECT_TRUE(frame.startsWith("P5\n32 32\n255\n"));
-    EXPECT_EQ(frame.size(), 13 + 32 * 32);
+    EXPECT_TRUE(frame.startsWith("P5\n32 32\n63\n"));
+    EXPECT_EQ(frame.size(), 12 + 32 * 32);
 
     EXPECT_TRUE(pgmBytes(QImage()).isEmpty());
     EXPECT_TRUE(pgmBytes(QImage(4, 4, QImage::Format_RGB32)).isEmpty());
+}
+
+// A viewer scales a PGM's levels by its maximum: the sensor's 63 is white,
+// as 255 is in a stretched frame. An image that names no maximum, or one it
+// does not keep to, is written with 255 so that the file stays valid.
+TEST(PgmBytes, ItsMaximumIsTheBrightestGreyTheImageCanHold) {
+    struct Case {
+        const char* name;
+        QImage image;
+        const char* header;
+    };
+    QImage named(2, 1, QImage::Format_Grayscale8);
+    named.fill(40);
+    auto saying = [](QImage image, const char* maximum) {
+        image.setText(kMaximumGreyKey, maximum);
+        return image;
+    };
+    QImage brighter = saying(named, "63");
+    brighter.scanLine(0)[1] = 64;
+    const Case cases[] = {
+        {"a frame as the sensor saw it", frameImage(located(), 1), "P5\n16 16\n63\n"},
+        {"a stretched frame", frameImage(located(), 1, true), "P5\n16 16\n255\n"},
+        {"no maximum named", named, "P5\n2 1\n255\n"},
+        {"a maximum of 63 with a brighter pixel", brighter, "P5\n2 1\n255\n"},
+        {"a maximum that is no number", saying(named, "dim"), "P5\n2 1\n255\n"},
+        {"a maximum of 0", saying(named, "0"), "P5\n2 1\n255\n"},
+        {"a maximum of 40", saying(named, "40"), "P5\n2 1\n40\n"},
+    };
+    for (const Case& c : cases)
+        EXPECT_TRUE(pgmBytes(c.image).startsWith(c.header))
+            << c.name << ": " << pgmBytes(c.image).left(16).toStdString();
+    EXPECT_EQ(frameImage(located(), 3).text(kMaximumGreyKey), "63");
+    EXPECT_EQ(frameImage(located(), 3, true).text(kMaximumGreyKey), "255");
 }
 
 } // namespace

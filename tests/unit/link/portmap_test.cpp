@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
+#include <vector>
 
 using namespace veltrane;
 
@@ -97,26 +99,45 @@ TEST(PortMap, ADeviceNamedThroughALinkIsNotListedTwice) {
               (QStringList{link, other, "-", "-", "-", "-", "-", "-"}));
 }
 
-TEST(PortMap, AsksForTheSystemsPortsOnlyWhenAnEntryIsLeftToThem) {
-    int asked = 0;
-    const auto ports = [&] {
-        ++asked;
-        return QStringList{"/dev/ttyS0"};
+// Listing the system's ports is the costly part: only an entry left to
+// them makes the map ask, once however often it is asked.
+TEST(PortMap, AsksForTheSystemsPortsOnlyForAnEntryLeftToThem) {
+    const auto onlyComm1 = [](const QString& name) {
+        return name == "VELTRANE_COMM1" ? QStringLiteral("/tmp/board") : QString();
     };
-    const auto named = [](const QString& name) { return QStringLiteral("/tmp/") + name; };
-    const PortMap full(named, PortMap::PortList(ports));
-    EXPECT_EQ(asked, 0);
-    EXPECT_EQ(full.device(1), "/tmp/VELTRANE_COMM1");
-    EXPECT_EQ(full.device(0), std::nullopt);
-    EXPECT_EQ(full.device(9), std::nullopt);
-
-    const PortMap partly(
-        [](const QString& name) {
-            return name == "VELTRANE_COMM1" ? QStringLiteral("/tmp/board") : QString();
-        },
-        PortMap::PortList(ports));
-    EXPECT_EQ(asked, 1);
-    EXPECT_EQ(partly.device(2), "/dev/ttyS0");
+    const auto allNamed = [](const QString& name) { return QStringLiteral("/tmp/") + name; };
+    struct Case {
+        const char* what;
+        PortMap::EnvLookup env;
+        std::vector<int> asked; // the entries looked up, in order
+        int listings;
+        std::optional<QString> last; // the device of the last entry looked up
+    };
+    const Case cases[] = {
+        {"made, nothing looked up", onlyComm1, {}, 0, std::nullopt},
+        {"a named entry", onlyComm1, {1}, 0, "/tmp/board"},
+        {"an entry out of range", onlyComm1, {0, 9}, 0, std::nullopt},
+        {"an entry left to the system", onlyComm1, {2}, 1, "/dev/ttyS0"},
+        {"entries left to the system, again and again",
+         onlyComm1,
+         {2, 3, 2, 1, 8},
+         1,
+         std::nullopt},
+        {"every entry named", allNamed, {1, 2, 3, 4, 5, 6, 7, 8}, 0, "/tmp/VELTRANE_COMM8"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int listings = 0;
+        const PortMap map(c.env, PortMap::PortList([&] {
+                              ++listings;
+                              return QStringList{"/dev/ttyS0"};
+                          }));
+        std::optional<QString> last;
+        for (int n : c.asked)
+            last = map.device(n);
+        EXPECT_EQ(listings, c.listings);
+        EXPECT_EQ(last, c.last);
+    }
 }
 
 // The system's own list, as this machine reports it: read, never opened.

@@ -53,21 +53,37 @@ protected:
 
 } // namespace
 
-TEST(SerialControlSettings, StartsWithTheControlsDesignSettings) {
+// Opened as it starts, nothing set up: the console's line on Comm1; bytes
+// that arrive raise no event and wait, NUL bytes kept, up to the input
+// buffer's 32000; one read takes everything waiting, as text.
+TEST(SerialControlSettings, OpenedAsItStartsItRunsTheLineAndReadsEverythingAsTextWithoutEvents) {
     MemoryComm comm;
-    EXPECT_EQ(comm.settings(), "57600, N, 8, 1");
-    EXPECT_EQ(comm.commport(), 1);
-    EXPECT_EQ(comm.handshaking(), 0);
-    EXPECT_EQ(comm.inputbuffersize(), 32000);
-    EXPECT_EQ(comm.outputbuffersize(), 512);
-    EXPECT_EQ(comm.inputlength(), 0);
-    EXPECT_EQ(comm.inputmode(), InputMode::Text);
-    EXPECT_FALSE(comm.nulldiscard());
-    EXPECT_EQ(comm.parityreplace(), "?");
-    EXPECT_EQ(comm.oncommreceivethreshold(), 0);
-    EXPECT_EQ(comm.oncommsendthreshold(), 0);
-    EXPECT_FALSE(comm.rtsenable());
+    QSignalSpy events(&comm, &MemoryComm::PortEvent);
     EXPECT_FALSE(comm.isopen());
+    EXPECT_EQ(comm.commport(), 1);
+    ASSERT_TRUE(comm.setIsopen(true).ok());
+    EXPECT_EQ(comm.lastLine.baud, 57600);
+    EXPECT_EQ(comm.lastLine.dataBits, 8);
+    EXPECT_EQ(comm.lastLine.parity, veltrane::Parity::None);
+    EXPECT_EQ(comm.lastLine.stopBits, veltrane::StopBits::One);
+
+    const QByteArray line("ENC 1\0X\n", 9);
+    comm.feed(line);
+    ASSERT_TRUE(waitFor([&] { return comm.inputcount() == line.size(); }));
+    const CommInput read = comm.input();
+    EXPECT_EQ(read.mode, InputMode::Text);
+    EXPECT_EQ(read.bytes, line);
+    EXPECT_EQ(comm.inputcount(), 0);
+
+    QByteArray lines;
+    for (int i = 0; i < 4000; ++i)
+        lines += "ENC line\n"; // 36000 bytes
+    comm.feed(lines);
+    ASSERT_TRUE(waitFor([&] { return comm.inputcount() > 0; }));
+    settle(20);
+    EXPECT_LE(comm.inputcount(), 32000);
+    EXPECT_GT(comm.inputcount(), 32000 - 9);
+    EXPECT_EQ(events.count(), 0);
 }
 
 TEST(SerialControlSettings, OpensWithTheParsedSettingsAndRefusesChangesWhileOpen) {

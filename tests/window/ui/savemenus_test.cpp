@@ -5,6 +5,7 @@
 #include "tests/support/wait.h"
 #include "tests/support/windowprobe.h"
 #include "tests/support/wirebytes.h"
+#include "tests/window/ui/windowmenus.h"
 #include "tests/window/widgets/drawable.h"
 #include "ui/savemenus.h"
 #include "ui/veltrane.h"
@@ -18,6 +19,7 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QMenu>
 #include <QMessageBox>
 #include <QTemporaryDir>
@@ -29,79 +31,18 @@ using namespace veltrane::test;
 
 namespace {
 
-class SaveFromWindow : public ::testing::Test, protected MemoryWindow {
+class SaveFromWindow : public WindowWithMenus {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        window->saveMenus().setChooseFile([this](QWidget*, const QString& caption,
-                                                 const QString& suggested, const QString&,
-                                                 std::function<void(const QString&)> chosen) {
-            asked << caption + ':' + suggested;
-            if (!nextFile.isEmpty())
-                chosen(nextFile);
-        });
-    }
-    void TearDown() override {
-        for (QMessageBox* box : shownMessageBoxes())
-            box->close();
-        if (QMenu* menu = shownMenu())
-            menu->close();
-    }
-
-    // The port is open and the control panel enabled, as after a choice.
-    void choosePort() {
-        ASSERT_TRUE(comm->setIsopen(true).ok());
-        control("FrameControls")->setEnabled(true);
-    }
     // A frame through the console, so PictureTest shows a known picture.
     void showFrame() {
         window->console().operations().CommandFrameClick();
-        // The board answers once the request is out.
-        ASSERT_TRUE(waitFor([&] { return !window->console().operations().busy(); }));
+        ASSERT_TRUE(idle());
         QByteArray frame(256, '\0');
         for (int n = 0; n < 256; ++n)
             frame[n] = static_cast<char>(n & 0x3F);
         comm->feed(frame);
         ASSERT_TRUE(waitFor([&] { return text("LabelNumFrame") == "1"; }));
     }
-    // The right-click, as the window system delivers it.
-    void rightClick(QWidget* target, QPoint at = {10, 10}) {
-        QContextMenuEvent event(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
-        QApplication::sendEvent(target, &event);
-    }
-    static QMenu* shownMenu() {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* menu = qobject_cast<QMenu*>(w); menu && menu->isVisible())
-                return menu;
-        return nullptr;
-    }
-    static QStringList entries(QMenu* menu) {
-        QStringList texts;
-        for (QAction* action : menu->actions())
-            if (!action->isSeparator())
-                texts << action->text();
-        return texts;
-    }
-    // A click on the entry, as the user picks it; the menu closes.
-    static void choose(QMenu* menu, const QString& entry) {
-        ASSERT_NE(menu, nullptr);
-        for (QAction* action : menu->actions())
-            if (action->text() == entry) {
-                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
-                ASSERT_TRUE(waitFor([] { return shownMenu() == nullptr; }));
-                return;
-            }
-        ADD_FAILURE() << "no entry " << entry.toStdString();
-    }
-    QStringList filesHere() const {
-        return QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries);
-    }
-
-    QTemporaryDir dir;
-    QString nextFile;
-    QStringList asked;
 };
 
 TEST_F(SaveFromWindow, PicturesOfferCopyThenSave) {
@@ -112,9 +53,98 @@ TEST_F(SaveFromWindow, PicturesOfferCopyThenSave) {
         rightClick(control(name));
         QMenu* menu = shownMenu();
         ASSERT_NE(menu, nullptr);
-        EXPECT_EQ(entries(menu), (QStringList{"Copy Image", "Save Image…"}));
+        const QStringList items = entries(menu);
+        ASSERT_GE(items.size(), 2);
+        EXPECT_EQ(items.mid(0, 2), (QStringList{"Copy Image", "Save Image…"}));
         menu->close();
         ASSERT_TRUE(waitFor([] { return shownMenu() == nullptr; }));
+    }
+}
+
+// The window's further entries: each row shows in the menus it names, after
+// the saves and in the order added, and runs from its entry and its key.
+class WindowEntries : public SaveFromWindow {
+protected:
+    void SetUp() override {
+        SaveFromWindow::SetUp();
+        choosePort();
+        QTest::mouseClick(control<QCheckBox>("CheckTrack"), Qt::LeftButton);
+        before = {{"TextData", entriesOf(control<DataPanel>("TextData")->viewport())},
+                  {"PictureTest", entriesOf(control("PictureTest"))},
+                  {"PictureBoard", entriesOf(control("PictureBoard"))}};
+    }
+    // The entries of the menu that a right-click on `target` opens, closed again.
+    QStringList entriesOf(QWidget* target) {
+        rightClick(target);
+        QMenu* menu = shownMenu();
+        QStringList items;
+        if (menu) {
+            items = entries(menu);
+            menu->close();
+            waitFor([] { return shownMenu() == nullptr; });
+        }
+        return items;
+    }
+    QWidget* target(const QString& name) {
+        return name == "TextData" ? control<DataPanel>("TextData")->viewport() : control(name);
+    }
+
+    QMap<QString, QStringList> before;
+    QStringList ran;
+};
+
+TEST_F(WindowEntries, EachRowShowsInTheMenusItNamesAfterTheSaves) {
+    auto& menus = window->saveMenus();
+    menus.addEntry({"Panel and track", MenuPlace::DataPanel | MenuPlace::TrackPicture,
+                    [this] { ran << "Panel and track"; }});
+    menus.addEntry({"Frame only", MenuPlace::FramePicture, [this] { ran << "Frame only"; }});
+    menus.addEntry({"Everywhere",
+                    MenuPlace::DataPanel | MenuPlace::FramePicture | MenuPlace::TrackPicture,
+                    [this] { ran << "Everywhere"; }});
+    const struct {
+        const char* menu;
+        QStringList added;
+    } cases[] = {
+        {"TextData", {"Panel and track", "Everywhere"}},
+        {"PictureTest", {"Frame only", "Everywhere"}},
+        {"PictureBoard", {"Panel and track", "Everywhere"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.menu);
+        EXPECT_EQ(entriesOf(target(c.menu)), before[c.menu] + c.added);
+    }
+    EXPECT_TRUE(ran.isEmpty()) << "opening a menu runs nothing";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.menu);
+        rightClick(target(c.menu));
+        choose(shownMenu(), c.added.last());
+        EXPECT_EQ(ran.takeLast(), "Everywhere");
+        EXPECT_TRUE(ran.isEmpty());
+    }
+}
+
+TEST_F(WindowEntries, AnUnavailableEntryIsGreyedAndItsKeyDoesNothing) {
+    bool available = false;
+    window->saveMenus().addEntry({"Sometimes", MenuPlace::TrackPicture, [this] { ran << "run"; },
+                                  QKeySequence(Qt::CTRL | Qt::Key_J),
+                                  [&available] { return available; }});
+    for (const bool now : {false, true}) {
+        SCOPED_TRACE(now ? "available" : "unavailable");
+        available = now;
+        rightClick(control("PictureBoard"));
+        QMenu* menu = shownMenu();
+        ASSERT_NE(menu, nullptr);
+        QAction* entry = menu->actions().last();
+        EXPECT_EQ(entry->text(), "Sometimes");
+        EXPECT_EQ(entry->isEnabled(), now);
+        EXPECT_EQ(entry->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_J)) << "shown beside it";
+        menu->close();
+        ASSERT_TRUE(waitFor([] { return shownMenu() == nullptr; }));
+        // The key, after the menu showed the entry greyed or not.
+        control("ComboPort")->setFocus();
+        QTest::keyClick(control("ComboPort"), Qt::Key_J, Qt::ControlModifier);
+        EXPECT_EQ(ran, now ? QStringList{"run"} : QStringList{});
+        ran.clear();
     }
 }
 
@@ -178,7 +208,9 @@ TEST_F(SaveFromWindow, SaveTextWritesThePanelsCharactersOneByteEach) {
         ASSERT_NE(menu, nullptr);
         const QStringList items = entries(menu);
         ASSERT_GT(items.size(), 1) << "the panel's own entries stay";
-        EXPECT_EQ(items.last(), "Save Text…");
+        // After them, before the window's further entries.
+        EXPECT_EQ(items.mid(items.indexOf("Save Text…")),
+                  (QStringList{"Save Text…", "Registers over time"}));
         choose(menu, "Save Text…");
         EXPECT_EQ(asked.takeLast(), "Save Text:data.txt");
         QFile saved(nextFile);

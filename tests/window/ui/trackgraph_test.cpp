@@ -1,4 +1,5 @@
 #include "core/trackgraph.h"
+#include "imaging/canvasimage.h"
 #include "tests/window/widgets/drawable.h"
 #include "ui/views.h"
 #include "widgets/keypressfilter.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <vector>
 
 namespace veltrane {
@@ -144,6 +146,52 @@ TEST(TrackGraph, MarksTheScaledPositionAndShowsIt) {
             << "the rest of the canvas is drawn white";
         for (std::size_t i = Canvas::kFourth; i < f.graph.BoardBits().sizeInBytes(); i += 4)
             ASSERT_EQ(f.graph.BoardBits().data()[i], 0) << "a mark leaves the fourth byte";
+    }
+}
+
+// The picture the box holds, beside the canvas: equal everywhere but under
+// the caption, which stands over it.
+testing::AssertionResult showsTheCanvas(TrackFixture& f) {
+    QImage expected(365, 271, QImage::Format_RGB32);
+    blitCanvas(f.graph.BoardBits(), expected);
+    QImage shown = drawableOf(f.PictureBoard);
+    const QRect caption(8, 256, 201, 13);
+    for (QImage* image : {&expected, &shown})
+        for (int y = caption.top(); y <= caption.bottom(); ++y)
+            for (int x = caption.left(); x <= caption.right(); ++x)
+                image->setPixel(x, y, 0);
+    return samePicture(shown, expected);
+}
+
+// From the first mark on, each record's mark goes into the picture by
+// itself; the picture must still be the whole canvas at every step.
+TEST(TrackGraph, ThePictureIsTheCanvasAfterEveryMark) {
+    struct Step {
+        const char* what;
+        std::int32_t x, y; // the position to plot, or Reset when x is kReset
+    };
+    constexpr std::int32_t kReset = INT32_MIN;
+    const Step steps[] = {
+        {"the first mark after start-up: the whole white canvas with it", 0, 0},
+        {"a second mark", 100, 0},
+        {"a third, far from the others", -9000, 7000},
+        {"the same pixel again", -9050, 7020},
+        {"off the canvas: nothing changes", 50000, 0},
+        {"Reset: white again", kReset, 0},
+        {"the first mark after Reset", 300, -300},
+        {"and the next", 400, -300},
+    };
+    TrackFixture f;
+    f.PictureBoard.show();
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        if (s.x == kReset) {
+            f.reset(QStringLiteral("100"));
+        } else {
+            f.moveTo(s.x, s.y);
+            f.graph.PlotTrack();
+        }
+        EXPECT_TRUE(showsTheCanvas(f));
     }
 }
 

@@ -373,12 +373,17 @@ TEST_F(WindowTest, ADoubleClickOnTheGraphLeavesTheDataPanelAlone) {
     EXPECT_EQ(data->text(), "report\r\n");
 }
 
-TEST(PortList, EachEntryShowsItsDeviceAsATooltip) {
+TEST(PortList, EachEntryShowsItsDeviceAsATooltipOnceTheWindowIsShown) {
     veltrane::test::mapPort(3, "/dev/ttyUSB9");
     veltrane::test::mapPort(8, "/tmp/board");
     Veltrane window(std::make_unique<MemoryComm>());
-    veltrane::test::mapPorts();
     auto* combo = window.findChild<QComboBox*>("ComboPort");
+    EXPECT_TRUE(combo->itemData(2, Qt::ToolTipRole).toString().isEmpty())
+        << "nothing is looked up before the window shows";
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_TRUE(waitFor([&] { return !combo->itemData(2, Qt::ToolTipRole).isNull(); }));
+    veltrane::test::mapPorts();
     EXPECT_EQ(combo->itemData(2, Qt::ToolTipRole).toString(), "/dev/ttyUSB9");
     EXPECT_EQ(combo->itemData(7, Qt::ToolTipRole).toString(), "/tmp/board");
     for (int i : {0, 1, 3, 4, 5, 6})

@@ -1,9 +1,16 @@
 #include "tests/window/widgets/drawable.h"
 #include "widgets/picturebox.h"
 
+#include "tests/support/wait.h"
+#include "widgets/eventhooks.h"
+
 #include <QLabel>
+#include <QPaintEvent>
+#include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
+
+#include <chrono>
 
 namespace veltrane {
 namespace {
@@ -83,6 +90,124 @@ TEST(PictureBox, ChildLabelsShowOverThePicture) {
         }
     EXPECT_GT(dark, 20) << "the caption's text is drawn over the picture";
     EXPECT_GT(white, 20) << "the picture shows between the letters";
+}
+
+// The regions a widget was asked to paint, in its own coordinates.
+struct PaintLog : QObject {
+    std::vector<QRegion> paints;
+    explicit PaintLog(QWidget& widget) { widget.installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            paints.push_back(static_cast<QPaintEvent*>(event)->region());
+        return false;
+    }
+};
+
+// A box over a sibling it covers, as the track over the data panel.
+struct CoveringBox {
+    QWidget window;
+    QWidget beneath{&window};
+    PictureBox box{{365, 271}, &window};
+    PaintLog beneathPaints{beneath};
+    PaintLog boxPaints{box};
+    Canvas canvas{365, 271};
+
+    CoveringBox() {
+        window.resize(400, 300);
+        beneath.setGeometry(QRect(QPoint(0, 0), box.size()));
+        beneath.setAutoFillBackground(true);
+        box.raise();
+        canvas.fill(Bgr{0xFF, 0xFF, 0xFF});
+        box.showCanvas(canvas);
+        window.show();
+    }
+    void settleAfterShow() {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(test::waitFor([&] { return !boxPaints.paints.empty(); }));
+        boxPaints.paints.clear();
+        beneathPaints.paints.clear();
+    }
+};
+
+TEST(PictureBox, APartShownRepaintsThatPartAloneAndNothingBeneath) {
+    struct Case {
+        const char* what;
+        CanvasArea area;
+        QRect painted; // in the box, inside its two-pixel border
+    };
+    const Case cases[] = {
+        {"the centre pixel", {182, 135, 1, 1}, {2 + 182, 2 + 135, 1, 1}},
+        {"the bottom-left pixel", {0, 0, 1, 1}, {2, 2 + 270, 1, 1}},
+        {"a block at the top right", {360, 268, 5, 3}, {2 + 360, 2, 5, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CoveringBox f;
+        f.settleAfterShow();
+        f.canvas.fill(Bgr{0, 0, 0}); // only the area may reach the picture
+        f.box.showCanvasPart(f.canvas, c.area);
+        ASSERT_TRUE(test::waitFor([&] { return !f.boxPaints.paints.empty(); }));
+        EXPECT_EQ(f.boxPaints.paints.front(), QRegion(c.painted));
+        EXPECT_TRUE(f.beneathPaints.paints.empty()) << "the covered sibling was painted";
+
+        QImage expected = test::plainImage({365, 271}, Qt::white);
+        for (int y = 0; y < c.painted.height(); ++y)
+            for (int x = 0; x < c.painted.width(); ++x)
+                expected.setPixel(c.painted.x() - 2 + x, c.painted.y() - 2 + y, qRgb(0, 0, 0));
+        EXPECT_TRUE(samePicture(drawableOf(f.box), expected));
+    }
+}
+
+TEST(PictureBox, AWholeCanvasShownRepaintsTheDrawableAreaButNotBeneath) {
+    CoveringBox f;
+    f.settleAfterShow();
+    f.box.showCanvas(f.canvas);
+    ASSERT_TRUE(test::waitFor([&] { return !f.boxPaints.paints.empty(); }));
+    EXPECT_EQ(f.boxPaints.paints.front(), QRegion(f.box.contentsRect()));
+    EXPECT_TRUE(f.beneathPaints.paints.empty());
+}
+
+// A window painting at most once a frame: what is damaged within a frame of
+// the last paint waits, and is painted then, all of it together.
+TEST(PaintAtDisplayRate, ARepaintWithinAFrameWaitsAndThenTakesAllThatWasDamaged) {
+    using namespace std::chrono_literals;
+    struct Case {
+        const char* what;
+        std::chrono::nanoseconds frame;
+        bool paintsWithinTheTest;
+    };
+    const Case cases[] = {
+        {"a frame longer than the test: the second paint never comes", 1h, false},
+        {"a short frame: it comes, with both widgets damaged meanwhile", 20ms, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget window;
+        window.resize(100, 100);
+        QWidget first(&window), second(&window);
+        first.setGeometry(0, 0, 50, 50);
+        second.setGeometry(50, 50, 50, 50);
+        PaintLog firstPaints(first), secondPaints(second);
+        paintAtDisplayRate(window, c.frame);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        first.update();
+        ASSERT_TRUE(test::waitFor([&] { return !firstPaints.paints.empty(); }))
+            << "a paint after a quiet frame goes at once";
+        firstPaints.paints.clear();
+        secondPaints.paints.clear();
+
+        first.update();
+        second.update();
+        if (c.paintsWithinTheTest) {
+            ASSERT_TRUE(test::waitFor(
+                [&] { return !firstPaints.paints.empty() && !secondPaints.paints.empty(); }));
+        } else {
+            test::settle(200);
+            EXPECT_TRUE(firstPaints.paints.empty());
+            EXPECT_TRUE(secondPaints.paints.empty());
+        }
+    }
 }
 
 } // namespace

@@ -1,34 +1,39 @@
-#include "cli/signalpipe.h"
+#include "link/terminationsignals.h"
 
 #include <QObject>
 #include <QSocketNotifier>
 
+#include <cerrno>
 #include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace veltrane::cli {
+namespace veltrane {
 
 namespace {
 
 int signalPipe[2] = {-1, -1};
 
 void onTerminate(int) {
+    const int saved = errno;
     const char byte = 1;
+    // The pipe does not block: once a byte waits unread, or after the
+    // first one was taken, more signals have nothing to add.
     [[maybe_unused]] const auto n = ::write(signalPipe[1], &byte, 1);
+    errno = saved;
 }
 
 } // namespace
 
-bool deliverTerminationSignals(QObject* context, std::function<void()> handler) {
-    ::signal(SIGPIPE, SIG_IGN);
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
+bool onTerminationSignal(QObject* context, std::function<void()> handler) {
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, signalPipe) != 0)
         return false;
     auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, context);
     QObject::connect(notifier, &QSocketNotifier::activated, context,
-                     [handler = std::move(handler)] {
+                     [notifier, handler = std::move(handler)] {
                          char byte = 0;
                          [[maybe_unused]] const auto n = ::read(signalPipe[0], &byte, 1);
+                         notifier->setEnabled(false);
                          handler();
                      });
     struct sigaction action {};
@@ -40,4 +45,4 @@ bool deliverTerminationSignals(QObject* context, std::function<void()> handler) 
     return true;
 }
 
-} // namespace veltrane::cli
+} // namespace veltrane
