@@ -204,10 +204,11 @@ void BM_PaintPoll(benchmark::State& state) {
 }
 BENCHMARK(BM_PaintPoll)->Unit(benchmark::kMicrosecond);
 
-// The track graph repainted over the panel, as at every record of a
-// continuous scan with "Graph Track" on. The graph is not opaque to Qt, so
-// whatever lies beneath it in the window is painted with it unless it holds
-// back: the panel's text, frame and scroll bar.
+// A cover repainted over the panel at every record, as the track graph was
+// while it was not opaque to Qt: whatever lies beneath it in the window is
+// then painted with it unless it holds back (the panel's text, frame and
+// scroll bar). The graph is opaque now; this keeps what the panel itself
+// does under a cover that is not.
 void BM_GraphOverThePanel(benchmark::State& state) {
     QWidget window;
     window.resize(400, 300);
@@ -215,6 +216,7 @@ void BM_GraphOverThePanel(benchmark::State& state) {
     panel->setGeometry(0, 0, 369, 273);
     auto* graph = new PictureBox(QSize(365, 271), &window);
     graph->move(0, 0);
+    graph->setAttribute(Qt::WA_OpaquePaintEvent, false);
     panel->setCoveredBy(graph);
     panel->replace(report());
     window.show();

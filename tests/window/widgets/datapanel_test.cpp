@@ -2,7 +2,6 @@
 #include "encoder/lineend.h"
 #include "tests/unit/encoder/textprinter.h"
 #include "widgets/datapanel.h"
-#include "widgets/picturebox.h"
 
 #include "tests/support/wait.h"
 #include "tests/window/widgets/paneltexts.h"
@@ -13,6 +12,7 @@
 #include <QClipboard>
 #include <QMenu>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScreen>
@@ -101,6 +101,16 @@ protected:
         }
         return false;
     }
+};
+
+// A widget that paints every pixel of its own, as the track graph does,
+// without telling Qt it is opaque.
+class PaintedCover : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Qt::darkCyan); }
 };
 
 // Qt's warnings during a test: a cursor set out of range or a document the
@@ -601,9 +611,10 @@ TEST_F(DataPanelTest, CoveredPanelPaintsNothingAndShowsTheTruthWhenUncovered) {
     auto* inside = new DataPanel(&window);
     inside->setGeometry(0, 0, 369, 273);
     inside->setFont(consoleFont());
-    // Created later, so it lies above; like the graph, not opaque to Qt.
-    auto* cover = new PictureBox(QSize(365, 271), &window);
-    cover->move(0, 0);
+    // Created later, so it lies above. It paints all of its pixels but is
+    // not opaque to Qt, which then paints what lies beneath it with it.
+    auto* cover = new PaintedCover(&window);
+    cover->setGeometry(0, 0, 369, 275);
     cover->hide();
     inside->setCoveredBy(cover);
     window.show();
