@@ -38,3 +38,8 @@ endforeach()
 # screen where their times and values put them, the key from every control.
 veltrane_test(e2e_plots_test KIND x11 TIMEOUT 240 SOURCES e2e/plots_test.cpp e2e/consolewindow.h
     LIBS veltrane_ui SPLIT ${VELTRANE_E2E_LINES})
+
+# The data panel's paging and scroll bar against a read-only text box while
+# the simulated board streams its encoder lines.
+veltrane_test(e2e_panel_test KIND x11 TIMEOUT 240 SOURCES e2e/panel_test.cpp e2e/consolewindow.h
+    LIBS veltrane_ui)
