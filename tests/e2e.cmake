@@ -38,6 +38,12 @@ endforeach()
 # screen where their times and values put them, the key from every control.
 veltrane_test(e2e_plots_test KIND x11 TIMEOUT 240 SOURCES e2e/plots_test.cpp e2e/consolewindow.h
     LIBS veltrane_ui SPLIT ${VELTRANE_E2E_LINES})
+
+# The data panel's paging and scroll bar against a read-only text box while
+# the simulated board streams its encoder lines.
+veltrane_test(e2e_panel_test KIND x11 TIMEOUT 240 SOURCES e2e/panel_test.cpp e2e/consolewindow.h
+    LIBS veltrane_ui)
+
 # A session recorded from the window and replayed by the simulator into a
 # fresh console doing the same clicks.
 veltrane_test(e2e_replay_test KIND x11 TIMEOUT 240 SOURCES e2e/replay_test.cpp

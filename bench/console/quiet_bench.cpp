@@ -13,6 +13,7 @@
 
 #include "bench/support/benchmain.h"
 #include "bench/support/boardrun.h"
+#include "bench/support/servedline.h"
 #include "link/netcomm.h"
 #include "tests/support/ser2netserver.h"
 #include "tests/support/wait.h"
@@ -35,21 +36,8 @@ int gStops = 20;
 // After this long with nothing coming, a tail is taken to be over.
 constexpr int kOverMs = 600;
 
-enum Line { kDirect = 0, kRfc2217 = 1, kTcp = 2 };
+using Line = ServedLine;
 enum Stream { kScan = 0, kEncoder = 1 };
-
-QString deviceFor(Line line, const QString& pty, test::Ser2netServer& server) {
-    switch (line) {
-    case kDirect:
-        return pty;
-    case kRfc2217:
-        return test::Ser2netServer::url("rfc2217",
-                                        server.addRfc2217(pty, QStringLiteral("9600n81")));
-    case kTcp:
-        return test::Ser2netServer::url("tcp", server.addRaw(pty, QStringLiteral("57600n81")));
-    }
-    return {};
-}
 
 // When each chunk came off the line.
 struct Arrivals : LineTap {

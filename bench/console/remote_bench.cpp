@@ -10,6 +10,7 @@
 //   remote_bench --seconds=10 --benchmark_filter=BM_ScanThrough/line:1
 
 #include "bench/support/boardrun.h"
+#include "bench/support/servedline.h"
 #include "link/netcomm.h"
 #include "tests/support/ser2netserver.h"
 #include "tests/support/wait.h"
@@ -41,21 +42,7 @@ const QByteArray kRecordStart("\x56\x11", 2); // product and revision
 // new has come for this long.
 constexpr int kQuietMs = 400;
 
-enum Line { kDirect = 0, kRfc2217 = 1, kTcp = 2 };
-
-// The device string of the board's line, served as `line` asks.
-QString deviceFor(Line line, const QString& pty, test::Ser2netServer& server) {
-    switch (line) {
-    case kDirect:
-        return pty;
-    case kRfc2217:
-        return test::Ser2netServer::url("rfc2217",
-                                        server.addRfc2217(pty, QStringLiteral("9600n81")));
-    case kTcp:
-        return test::Ser2netServer::url("tcp", server.addRaw(pty, QStringLiteral("57600n81")));
-    }
-    return {};
-}
+using Line = ServedLine;
 
 // Opens `comm` as the console does and waits for the outcome.
 bool openAsTheConsole(NETComm& comm) {

@@ -2,6 +2,7 @@
 #include "encoder/lineend.h"
 #include "widgets/datapanel.h"
 #include "widgets/linedisposer.h"
+#include "widgets/picturebox.h"
 
 #include "bench/support/benchmain.h"
 
@@ -202,6 +203,30 @@ void BM_PaintPoll(benchmark::State& state) {
     state.counters["lines"] = panel.lineCount();
 }
 BENCHMARK(BM_PaintPoll)->Unit(benchmark::kMicrosecond);
+
+// A cover repainted over the panel at every record, as the track graph was
+// while it was not opaque to Qt: whatever lies beneath it in the window is
+// then painted with it unless it holds back (the panel's text, frame and
+// scroll bar). The graph is opaque now; this keeps what the panel itself
+// does under a cover that is not.
+void BM_GraphOverThePanel(benchmark::State& state) {
+    QWidget window;
+    window.resize(400, 300);
+    auto* panel = new DataPanel(&window);
+    panel->setGeometry(0, 0, 369, 273);
+    auto* graph = new PictureBox(QSize(365, 271), &window);
+    graph->move(0, 0);
+    graph->setAttribute(Qt::WA_OpaquePaintEvent, false);
+    panel->setCoveredBy(graph);
+    panel->replace(report());
+    window.show();
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        graph->update();
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(BM_GraphOverThePanel)->Unit(benchmark::kMicrosecond);
 
 // A scan report replacing a panel that holds `range(0)` lines.
 void BM_Replace(benchmark::State& state) {

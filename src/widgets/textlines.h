@@ -23,6 +23,12 @@ struct TextLine {
     // Whether the line is one row of plain ASCII that the panel draws
     // without laying it out: -1 not known yet, 0 no, 1 yes.
     mutable signed char plain = -1;
+
+    // Its characters changed, or the width or font they are laid out in.
+    void forgetLayout() const {
+        layout.reset();
+        plain = -1;
+    }
 };
 
 // The panel's lines, top first. Lines come in at the front and go at the

@@ -7,8 +7,9 @@
 #include "tests/support/boardline.h"
 #include "tests/support/boardsim.h"
 #include "tests/support/cliprocess.h"
-#include "tests/support/linerelay.h"
+#include "tests/support/relayedboard.h"
 #include "tests/support/wait.h"
+#include "tests/support/wirebytes.h"
 
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -33,12 +34,7 @@ const QByteArray kEncoderOn("\x31\x33");
 class LeftStreaming : public ::testing::TestWithParam<LineKind> {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(relay.isValid());
-        board = std::make_unique<BoardSim>(
-            QStringList{"--device", relay.boardDevice(), "--latency", "16", "--seed", "5"});
-        ASSERT_FALSE(board->device().isEmpty());
-        line = std::make_unique<BoardLine>(GetParam(), QStringList{relay.hostDevice()});
-        ASSERT_TRUE(line->isValid());
+        ASSERT_TRUE(chain.isValid());
         // A register with a known value: whatever streams, its read is 42.
         Cli write(on({"write", "16", "42"}));
         ASSERT_TRUE(write.finish());
@@ -46,7 +42,7 @@ protected:
     }
 
     QStringList on(const QStringList& args) const {
-        return QStringList{"--port", line->device()} + kPatient + args;
+        return QStringList{"--port", chain.device()} + kPatient + args;
     }
 
     // The board streams, as a session left it: try `n` alternates records
@@ -58,9 +54,8 @@ protected:
         ASSERT_TRUE(waitFor([&] { return relay.fromBoard() - before >= 120; }));
     }
 
-    LineRelay relay;
-    std::unique_ptr<BoardSim> board;
-    std::unique_ptr<BoardLine> line;
+    RelayedBoard chain{GetParam(), 5};
+    LineRelay& relay = chain.relay;
 };
 
 constexpr int kTries = 20;
@@ -74,13 +69,6 @@ QList<int> csvValues(const QByteArray& out) {
     const QList<QByteArray> cells = lines[1].split(',');
     for (qsizetype i = 1; i < cells.size(); ++i)
         values << cells[i].toInt();
-    return values;
-}
-
-QList<int> recordValues(const QByteArray& record) {
-    QList<int> values;
-    for (const char byte : record)
-        values << static_cast<std::uint8_t>(byte);
     return values;
 }
 
@@ -108,7 +96,7 @@ TEST_P(LeftStreaming, AScanIsTheRecordTheBoardSentForItEveryTime) {
         const QByteArray record = relay.boardSentAfter('\x36', 15);
         ASSERT_EQ(record.size(), 15);
         const QList<int> shown = csvValues(scan.out());
-        EXPECT_EQ(shown, recordValues(record)) << "try " << n << ": " << scan.out().toStdString();
+        EXPECT_EQ(shown, byteValues(record)) << "try " << n << ": " << scan.out().toStdString();
         EXPECT_EQ(shown.value(0), 86) << "Product_ID";
         EXPECT_EQ(shown.value(13), 42) << "Fram_Period_L";
     }

@@ -4,7 +4,7 @@
 // show the board's reply to that request, never the tail of the stream.
 #include "tests/e2e/consolewindow.h"
 #include "tests/support/boardsim.h"
-#include "tests/support/linerelay.h"
+#include "tests/support/relayedboard.h"
 
 #include <QThread>
 #include <gtest/gtest.h>
@@ -26,32 +26,19 @@ QList<int> reportValues(const QString& report) {
     return values;
 }
 
-QList<int> recordValues(const QByteArray& record) {
-    QList<int> values;
-    for (const char byte : record)
-        values << static_cast<std::uint8_t>(byte);
-    return values;
-}
-
 class ChainWindow : public ::testing::TestWithParam<LineKind> {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(relay.isValid());
-        board = std::make_unique<BoardSim>(
-            QStringList{"--device", relay.boardDevice(), "--latency", "16", "--seed", "6"});
-        ASSERT_FALSE(board->device().isEmpty());
-        line = std::make_unique<BoardLine>(GetParam(), QStringList{relay.hostDevice()});
-        ASSERT_TRUE(line->isValid());
-        console = std::make_unique<ConsoleWindow>(line->devices());
+        ASSERT_TRUE(chain.isValid());
+        console = std::make_unique<ConsoleWindow>(QStringList{chain.device()});
         ASSERT_TRUE(console->choose(0));
     }
     bool idle() {
         return waitFor([&] { return !console->console().operations().busy(); });
     }
 
-    LineRelay relay;
-    std::unique_ptr<BoardSim> board;
-    std::unique_ptr<BoardLine> line;
+    RelayedBoard chain{GetParam(), 6};
+    LineRelay& relay = chain.relay;
     std::unique_ptr<ConsoleWindow> console;
 };
 
@@ -68,7 +55,7 @@ TEST_P(ChainWindow, ScanSpiRegsAfterEncoderLinesShowsTheBoardsRecord) {
         settle(100); // nothing more comes: the board's last fifteen bytes are its record
         const QByteArray record = relay.boardSentLast(15);
         ASSERT_EQ(record.size(), 15);
-        EXPECT_EQ(reportValues(console->text("TextData")), recordValues(record));
+        EXPECT_EQ(reportValues(console->text("TextData")), byteValues(record));
     }
 }
 

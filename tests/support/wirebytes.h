@@ -5,6 +5,7 @@
 #include <QList>
 #include <QMessageBox>
 
+#include <cstdint>
 #include <initializer_list>
 #include <utility>
 
@@ -24,6 +25,14 @@ inline QByteArray scanRecord(std::initializer_list<std::pair<int, int>> set) {
     for (const auto& [index, value] : set)
         r[index] = static_cast<char>(value);
     return r;
+}
+
+// Each byte's value, 0 to 255, as a report or a CSV row shows them.
+inline QList<int> byteValues(const QByteArray& bytes) {
+    QList<int> values;
+    for (const char byte : bytes)
+        values << static_cast<std::uint8_t>(byte);
+    return values;
 }
 
 // The message boxes on the screen now.

@@ -4,6 +4,7 @@
 #include "widgets/datapanel.h"
 
 #include "tests/support/wait.h"
+#include "tests/window/widgets/paneltexts.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <QClipboard>
 #include <QMenu>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScreen>
@@ -30,23 +32,11 @@
 namespace veltrane {
 namespace {
 
-// The scan report's shape: fifteen lines, each ending in CR LF.
-QString report() {
-    QString text;
-    for (int i = 0; i < 15; ++i)
-        text += QStringLiteral("Register_%1     %1  - (R)   =   %2\r\n").arg(i).arg(i * 17);
-    return text;
-}
-
-// `count` lines "<prefix> <n>" + `end`, n counting down from count - 1 to 0,
-// as an encoder run leaves them: newest on top.
-QString lines(int count, const QString& prefix, const QString& end = "\n") {
-    QString text;
-    text.reserve(count * (prefix.size() + 8));
-    for (int n = count - 1; n >= 0; --n)
-        text += prefix + ' ' + QString::number(n) + end;
-    return text;
-}
+using test::consoleFont;
+using test::likeThePanel;
+using test::lines;
+using test::onScreen;
+using test::report;
 
 QString everyCharacter() {
     QString s;
@@ -71,14 +61,6 @@ QString bottomLine(DataPanel& panel) {
 // The middle of line `index` (0 at the top) as the view shows it, at x.
 QPoint onLine(DataPanel& panel, int index, int x = 2);
 
-// The console's fixed-pitch font at a size in pixels.
-QFont consoleFont(int pixels = 11) {
-    QFont font(QStringLiteral("Courier New"));
-    font.setStyleHint(QFont::Monospace);
-    font.setPixelSize(pixels);
-    return font;
-}
-
 // Where a place in the text falls in the panel: a line and a character in
 // it. A place inside a line end counts as the start of the next line.
 DataPanel::Position positionOf(const QString& text, qsizetype index) {
@@ -87,17 +69,6 @@ DataPanel::Position positionOf(const QString& text, qsizetype index) {
         if (index <= spans[i].start + spans[i].length)
             return {int(i), int(std::max<qsizetype>(0, index - spans[i].start))};
     return {int(spans.size()), 0};
-}
-
-// What the screen shows of a widget: the pixels the panel has put in its
-// window, not a fresh rendering of it.
-QImage onScreen(QWidget& widget) {
-    QCoreApplication::processEvents();
-    const QPoint at = widget.mapTo(widget.window(), QPoint(0, 0));
-    return widget.screen()
-        ->grabWindow(widget.window()->winId(), at.x(), at.y(), widget.width(), widget.height())
-        .toImage()
-        .convertToFormat(QImage::Format_RGB32);
 }
 
 // What a panel in the same font and of the same size shows when it is given
@@ -115,15 +86,6 @@ QImage paintedAfresh(const DataPanel& panel) {
     return onScreen(*fresh.viewport());
 }
 
-// Sets a plain text widget up as the panel is: read-only, lines wrapped at
-// its width, the vertical scroll bar always there and no horizontal one.
-void likeThePanel(QPlainTextEdit& plain) {
-    plain.setReadOnly(true);
-    plain.setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    plain.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    plain.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-}
-
 // Collects the regions a widget paints.
 class PaintSpy : public QObject {
 public:
@@ -139,6 +101,16 @@ protected:
         }
         return false;
     }
+};
+
+// A widget that paints every pixel of its own, as the track graph does,
+// without telling Qt it is opaque.
+class PaintedCover : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Qt::darkCyan); }
 };
 
 // Qt's warnings during a test: a cursor set out of range or a document the
@@ -383,7 +355,7 @@ TEST_F(DataPanelTest, BoardLinesInTheConsoleFontPaintOnlyTheirOwnRows) {
 
 // The panel lays its lines out its own way (no shaping in a fixed-pitch
 // font, only the new lines painted, the plain lines of a paint drawn
-// together or put together from copies of glyphs), but shows each line
+// together in one glyph run), but shows each line
 // exactly as a plain text widget with the same font does: the board's Latin
 // text, digits, punctuation and Latin-1 letters, pairs of letters that a
 // proportional font kerns, lines that wrap, in the console's monospace and
@@ -422,11 +394,6 @@ TEST_F(DataPanelTest, ShowsItsTextAsAPlainTextWidgetDoes) {
 
         ASSERT_EQ(shown.text(), plain.toPlainText());
         EXPECT_EQ(onScreen(*shown.viewport()), onScreen(*plain.viewport()));
-        // The board's lines in the console's font were put together from
-        // copies of glyphs, and still look as Qt draws them.
-        if (font == console) {
-            EXPECT_GT(shown.rowsCopied(), 0);
-        }
 
         const QString mixed = lines(6, "x,y = (12, -34); ok") + QString(150, QChar('w')) + "\n" +
                               latin1 + lines(20, "LINE 0000 abcdefghijklmnopqr");
@@ -435,24 +402,6 @@ TEST_F(DataPanelTest, ShowsItsTextAsAPlainTextWidgetDoes) {
         ASSERT_EQ(shown.text(), plain.toPlainText());
         EXPECT_EQ(onScreen(*shown.viewport()), onScreen(*plain.viewport()));
     }
-}
-
-// A row is compared with its copies only where Qt drew all of it: a paint
-// of part of a row (an exposed strip) neither confirms its glyphs nor turns
-// copying off.
-TEST_F(DataPanelTest, RowPaintedInPartConfirmsNothing) {
-    panel.setFont(consoleFont());
-    showPanel();
-    panel.replace(lines(5, "LINE 0000 abcdefghijklmnopqr"));
-    const QSize size = panel.viewport()->size();
-    QImage picture(size, QImage::Format_RGB32);
-    // The top half of the first row, then the whole view twice: the first
-    // whole paint compares, the second copies.
-    panel.viewport()->render(&picture, QPoint(), QRegion(0, 0, size.width(), 10));
-    panel.viewport()->render(&picture);
-    const qint64 before = panel.rowsCopied();
-    panel.viewport()->render(&picture);
-    EXPECT_EQ(panel.rowsCopied(), before + 5);
 }
 
 // The panel's background is whatever a plain text widget with the same
@@ -591,8 +540,8 @@ TEST_F(DataPanelTest, ScrollBarRepaintsOnlyWhenItLooksDifferent) {
 }
 
 // While lines come in front of a long text with the view at the top, the
-// scroll bar looks the same and its range is left behind; whatever the user
-// then does with the panel finds the range of all the text.
+// scroll bar often looks the same; whatever the user then does with the
+// panel finds the range of all the text.
 TEST_F(DataPanelTest, ScrollBarRangeIsRightWhenTheUserComesToIt) {
     showPanel();
     QScrollBar* bar = panel.verticalScrollBar();
@@ -652,15 +601,19 @@ TEST_F(DataPanelTest, ScrollBarRangeIsRightWhenTheUserComesToIt) {
     EXPECT_EQ(bottomLine(panel), QStringLiteral("old %1").arg(6 * 9));
 }
 
-// A panel under a cover (the track graph) or hidden keeps its text exact but
-// paints nothing; when it can be seen again it shows what it would have
-// shown all along.
-TEST_F(DataPanelTest, UnseenPanelPaintsNothingAndCatchesUpWhenSeen) {
+// A panel under a cover (the track graph, which paints itself again at every
+// record) keeps its text exact but paints nothing, its scroll bar included;
+// once uncovered it shows at once what a panel painted afresh shows. A
+// hidden panel shows its newest lines when shown again.
+TEST_F(DataPanelTest, CoveredPanelPaintsNothingAndShowsTheTruthWhenUncovered) {
     QWidget window;
     window.resize(400, 300);
     auto* inside = new DataPanel(&window);
     inside->setGeometry(0, 0, 369, 273);
-    auto* cover = new QWidget(&window); // created later, so it lies above
+    inside->setFont(consoleFont());
+    // Created later, so it lies above. It paints all of its pixels but is
+    // not opaque to Qt, which then paints what lies beneath it with it.
+    auto* cover = new PaintedCover(&window);
     cover->setGeometry(0, 0, 369, 275);
     cover->hide();
     inside->setCoveredBy(cover);
@@ -670,52 +623,59 @@ TEST_F(DataPanelTest, UnseenPanelPaintsNothingAndCatchesUpWhenSeen) {
 
     struct Case {
         const char* name;
+        QString held;
         int scrolledTo; // -1: the view stays at the top
         QString topAfter;
     };
     const std::vector<Case> cases = {
-        {"view at the top", -1, "poll 3 b"},
-        {"view scrolled down", 120, "old 179"},
+        {"view at the top", lines(300, "old"), -1, "poll 3 b"},
+        {"view scrolled down", lines(300, "old"), 120, "old 179"},
+        {"after a report", report(), -1, "poll 3 b"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        inside->replace(lines(300, "old"));
+        inside->replace(c.held);
         QApplication::processEvents();
         if (c.scrolledTo >= 0)
             bar->setValue(c.scrolledTo);
         QApplication::processEvents();
         cover->show();
-        test::settle(30); // the cover's own first paint passes through the panel
-
+        QApplication::processEvents();
         EXPECT_FALSE(inside->canBeSeen());
 
         PaintSpy text(inside->viewport());
         PaintSpy scroll(bar);
+        PaintSpy frame(inside);
         EncoderStream stream;
-        QString expected = lines(300, "old");
+        QString expected = c.held;
         for (int poll = 0; poll < 4; ++poll) {
             const QString block = stream.take(QStringLiteral("poll %1 a\npoll %1 b\n").arg(poll));
             inside->prepend(block);
             expected.prepend(block);
+            cover->update();
             QApplication::processEvents();
         }
         EXPECT_EQ(text.paints, 0);
         EXPECT_EQ(scroll.paints, 0);
+        EXPECT_EQ(frame.paints, 0);
         EXPECT_EQ(inside->text(), expected);
 
         cover->hide();
         QApplication::processEvents();
-        QApplication::processEvents();
         EXPECT_TRUE(inside->canBeSeen());
-        EXPECT_GT(text.paints, 0);
         EXPECT_EQ(topLine(*inside), c.topAfter);
 
         DataPanel fresh;
+        fresh.setFont(inside->font());
         fresh.resize(inside->size());
+        fresh.move(420, 0); // beside the window, on a real screen too
         fresh.replace(expected);
         fresh.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&fresh));
+        fresh.verticalScrollBar()->setValue(bar->value());
         EXPECT_EQ(bar->maximum(), fresh.verticalScrollBar()->maximum());
+        EXPECT_EQ(onScreen(*inside->viewport()), onScreen(*fresh.viewport()));
+        EXPECT_EQ(onScreen(*bar), onScreen(*fresh.verticalScrollBar()));
     }
 
     // Hidden, then shown.
