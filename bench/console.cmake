@@ -23,3 +23,8 @@ veltrane_bench(quiet_bench SOURCES console/quiet_bench.cpp
     ${PROJECT_SOURCE_DIR}/tests/support/ser2netserver.h
     ${PROJECT_SOURCE_DIR}/tests/support/ser2netserver.cpp
     LIBS veltrane_benchsupport)
+# What recording a session costs: continuous scanning at the wire's speed,
+# details and graph shown, the console's CPU without and with a recording,
+# in pairs one after the other.
+veltrane_bench(record_bench SOURCES console/record_bench.cpp table/table.h table/table.cpp
+    LIBS veltrane_benchsupport)

@@ -1,5 +1,7 @@
 #include "cli/arguments.h"
 
+#include "cli/replaycheck.h"
+
 #include "imaging/frameexport.h"
 #include "link/remoteaddress.h"
 #include "wire/commands.h"
@@ -122,6 +124,41 @@ QString outputInto(Draft& d, const QString& label, const QString& text) {
     return {};
 }
 
+QString recordInto(Draft& d, const QString& label, const QString& text) {
+    if (text.isEmpty())
+        return QStringLiteral("%1 needs a file name").arg(label);
+    d.inv.record = text;
+    return {};
+}
+
+QString recordingInto(Draft& d, const QString& label, const QString& text) {
+    if (text.isEmpty())
+        return QStringLiteral("%1 needs a file name").arg(label);
+    d.inv.recording = text;
+    return {};
+}
+
+QString compareInto(Draft& d, const QString& label, const QString& text) {
+    const std::optional<RegisterSet> registers = registersNamed(text);
+    if (!registers)
+        return QStringLiteral("%1 takes register names or addresses of the scan record "
+                              "(Product_ID,SQUAL or 0,5) or all, not '%2'")
+            .arg(label, text);
+    d.inv.compare = *registers;
+    return {};
+}
+
+// A speed above 0, up to 1000 times the recording's.
+QString speedInto(Draft& d, const QString& label, const QString& text) {
+    static const QRegularExpression decimal(QStringLiteral("^[0-9]+(\\.[0-9]+)?$"));
+    const double speed = decimal.match(text).hasMatch() ? text.toDouble() : 0;
+    if (!(speed > 0 && speed <= 1000))
+        return QStringLiteral("%1 takes a speed above 0 up to 1000 (0.5, 2), not '%2'")
+            .arg(label, text);
+    d.inv.speed = speed;
+    return {};
+}
+
 QString portInto(Draft& d, const QString&, const QString& text) {
     d.port = text;
     return {};
@@ -132,7 +169,8 @@ const QString kHelp = QStringLiteral("help");
 const QString kVersion = QStringLiteral("version");
 
 // Every option; a command takes those its row names, and these everywhere.
-const QStringList kEveryCommand{QStringLiteral("port"), QStringLiteral("timeout"), kHelp, kVersion};
+const QStringList kEveryCommand{QStringLiteral("port"), QStringLiteral("timeout"),
+                                QStringLiteral("record"), kHelp, kVersion};
 
 const std::vector<Option>& options() {
     static const std::vector<Option> rows{
@@ -153,6 +191,9 @@ const std::vector<Option>& options() {
         {"scale", "K", numberInto(&Invocation::scale, {1, kMaxFrameScale, "a whole number"})},
         {"stretch", {}, flagInto(&Invocation::stretch)},
         {"lines", "N", numberInto(&Invocation::lines, {1, kUnbounded, "a whole number"})},
+        {"record", "FILE", recordInto},
+        {"compare", "REGISTERS", compareInto},
+        {"speed", "X", speedInto},
     };
     return rows;
 }
@@ -184,6 +225,7 @@ const std::vector<CommandRow>& commands() {
              [](Draft& d) { d.inv.continuous = d.given.count("count") || d.inv.follow; }},
             {"frame", Command::Frame, {}, {"count", "output", "scale", "stretch"}},
             {"encoder", Command::Encoder, {}, {"follow", "lines"}},
+            {"replay", Command::Replay, {{"FILE", recordingInto}}, {"compare", "speed"}},
         };
     }();
     return rows;
@@ -452,6 +494,9 @@ QString helpText() {
         "                  not given\n"
         "  --timeout MS    the wait for each reply, and for a port on another\n"
         "                  machine to open, in milliseconds (default 1000)\n"
+        "  --record FILE   record every byte of the session, both ways, with its\n"
+        "                  time, into FILE (docs/capture-format.md); the file is\n"
+        "                  complete once the run ends\n"
         "  -h, --help      print this help and exit\n"
         "  --version       print the version and exit\n"
         "\n"
@@ -479,6 +524,15 @@ QString helpText() {
         "                                  given (its text \"Maximum grey\" says 63)\n"
         "  encoder [--lines N | --follow]  the board's encoder lines, oldest first:\n"
         "                                  one, or N, or until interrupted\n"
+        "  replay FILE [--compare REGISTERS] [--speed X]\n"
+        "                                  send a recorded session's requests to the\n"
+        "                                  board with their recorded timing (X times as\n"
+        "                                  fast) and print one line for each answer that\n"
+        "                                  differs: every reply's length, each record or\n"
+        "                                  line of a stream and their number (within a\n"
+        "                                  few), and the bytes of the REGISTERS named\n"
+        "                                  (Product_ID,Revision_ID or 0,1, or all), in\n"
+        "                                  register reads and scan records\n"
         "\n"
         "ADDR is 0 to 63 and VALUE 0 to 255, each decimal or 0x hex.\n"
         "Every run first stops the board's continuous scanning and encoder lines (a\n"
@@ -497,7 +551,9 @@ QString helpText() {
         "  5  the port was lost\n"
         "  6  write --verify read back another value\n"
         "  7  everything else went well, but replies were lost in a full input buffer\n"
-        "     (said on standard error as it happens): the output has gaps\n");
+        "     (said on standard error as it happens): the output has gaps\n"
+        "  8  replay: the board answered otherwise than the recording\n"
+        "  9  replay: the recording could not be read\n");
 }
 
 } // namespace veltrane::cli

@@ -3,12 +3,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <bitset>
 #include <cstdint>
 #include <optional>
 
 namespace veltrane::cli {
 
-enum class Command { Ports, Read, Write, Scan, Frame, Encoder };
+enum class Command { Ports, Read, Write, Scan, Frame, Encoder, Replay };
 enum class ScanFormat { Report, Csv, Json };
 enum class FrameFile { Png, Pgm };
 
@@ -46,6 +47,11 @@ struct Invocation {
     bool stretch = false;
 
     int lines = 1; // encoder
+
+    QString record;          // every command: record the session into this file
+    QString recording;       // replay: the recording to send
+    std::bitset<64> compare; // replay: the registers whose bytes are compared, by address
+    double speed = 1;        // replay: the recorded delays over this
 };
 
 struct Parsed {

@@ -135,6 +135,7 @@ void Session::settle(std::function<void()> then) {
 void Session::runCommand() {
     switch (inv_.command) {
     case Command::Ports:
+    case Command::Replay: // a run of its own (cli/replayrun.h)
         finish(status::kDone);
         return;
     case Command::Read:
@@ -463,6 +464,8 @@ QString Session::commandText() const {
     switch (inv_.command) {
     case Command::Ports:
         return QStringLiteral("ports");
+    case Command::Replay:
+        return QStringLiteral("replay");
     case Command::Read:
         return QStringLiteral("read %1").arg(inv_.address);
     case Command::Write:

@@ -2,6 +2,7 @@
 
 #include "sim/board.h"
 #include "sim/delivery.h"
+#include "sim/replay.h"
 #include "sim/usbadapter.h"
 #include "sim/wirepacer.h"
 
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <poll.h>
 #include <signal.h>
@@ -33,17 +35,98 @@ constexpr Nanos kPaceGranularity = 1ms;
 // closing a pseudo-terminal's master discards what the other end has not read.
 constexpr Nanos kHangupLinger = 250ms;
 
+// What the loop runs: the board's firmware, or the replay of a recording.
+class Firmware {
+public:
+    virtual ~Firmware() = default;
+    virtual void receive(std::span<const std::uint8_t> bytes, Nanos now) = 0;
+    virtual void run(Nanos now) = 0;
+    virtual std::span<const std::uint8_t> outgoing() const = 0;
+    virtual void sent(std::size_t count) = 0;
+    virtual std::optional<Nanos> wakeAt() const = 0;
+    virtual bool hangupDue() const = 0;
+    // A peer opened the console end at `now`.
+    virtual void arrived(Nanos) {}
+    // The session ended at `now`: the peer closed the line, or not (a
+    // signal came).
+    virtual void ended(Nanos, bool /*peerClosed*/) {}
+    // Its line for --stats, and the exit status of a loop that went well.
+    virtual std::string stats(std::uint64_t lost) const = 0;
+    virtual int status() const { return 0; }
+};
+
+class BoardFirmware final : public Firmware {
+public:
+    explicit BoardFirmware(const BoardSettings& settings) : board_(settings) {}
+    void receive(std::span<const std::uint8_t> bytes, Nanos) override { board_.receive(bytes); }
+    void run(Nanos now) override { board_.run(now); }
+    std::span<const std::uint8_t> outgoing() const override { return board_.outgoing(); }
+    void sent(std::size_t count) override { board_.sent(count); }
+    std::optional<Nanos> wakeAt() const override { return board_.wakeAt(); }
+    bool hangupDue() const override { return board_.hangupDue(); }
+    std::string stats(std::uint64_t lost) const override {
+        return statsLine(board_.sentCounts(), lost);
+    }
+
+private:
+    Board board_;
+};
+
+// The board of a recording; it says where its client goes another way as
+// it happens.
+class ReplayFirmware final : public Firmware {
+public:
+    ReplayFirmware(const capture::Capture& recording, double speed) : replay_(recording, speed) {}
+    void receive(std::span<const std::uint8_t> bytes, Nanos now) override {
+        replay_.receive(bytes, now);
+        report();
+    }
+    // The recording's time runs from the open: before it, nothing goes.
+    void arrived(Nanos now) override {
+        if (!arrived_)
+            replay_.start(now);
+        arrived_ = true;
+    }
+    void run(Nanos now) override {
+        if (!arrived_)
+            return;
+        replay_.run(now);
+        report();
+    }
+    std::span<const std::uint8_t> outgoing() const override { return replay_.outgoing(); }
+    void sent(std::size_t count) override { replay_.sent(count); }
+    std::optional<Nanos> wakeAt() const override { return replay_.wakeAt(); }
+    bool hangupDue() const override { return false; }
+    void ended(Nanos now, bool peerClosed) override {
+        if (peerClosed)
+            replay_.finish(now);
+        report();
+    }
+    std::string stats(std::uint64_t) const override { return replayStatsLine(replay_.counts()); }
+    int status() const override { return replay_.diverged() ? kReplayDiverged : 0; }
+
+private:
+    void report() {
+        for (const Divergence& d : replay_.takeDivergences())
+            std::fprintf(stderr, "%s\n", divergenceText(d).c_str());
+    }
+
+    Replay replay_;
+    bool arrived_ = false;
+};
+
 class Loop {
 public:
-    Loop(SerialEnd& end, const Options& options, int signalFd)
-        : end_(end), options_(options), signalFd_(signalFd), board_(options.board),
-          pacer_(options.pace ? kWireBytesPerSecond : 0), start_(std::chrono::steady_clock::now()) {
+    Loop(SerialEnd& end, const Options& options, int signalFd, Firmware& firmware, bool paced)
+        : end_(end), options_(options), signalFd_(signalFd), board_(firmware),
+          pacer_(paced ? kWireBytesPerSecond : 0), start_(std::chrono::steady_clock::now()) {
         if (options.latency > Nanos{0})
             adapter_.emplace(options.latency);
     }
 
     int run();
-    const SentCounts& sent() const { return board_.sentCounts(); }
+    // The session's end, whatever ended it.
+    void ended() { board_.ended(now(), peerClosed_); }
     std::uint64_t lost() const { return lost_; }
 
 private:
@@ -60,7 +143,7 @@ private:
     SerialEnd& end_;
     const Options& options_;
     int signalFd_;
-    Board board_;
+    Firmware& board_;
     WirePacer pacer_;
     // Between the wire and the host when it has a latency; else the wire
     // hands each byte straight on.
@@ -70,6 +153,7 @@ private:
     bool present_ = false;
     bool writeBlocked_ = false;
     bool signalled_ = false;
+    bool peerClosed_ = false;
     short lineEvents_ = 0;
     std::uint64_t lost_ = 0;
 };
@@ -101,8 +185,12 @@ template <typename Take> Loop::Step Loop::handOn(std::span<const std::uint8_t> b
         n = ::write(end_.fd(), bytes.data(), bytes.size());
         if (n < 0 && errno == EINTR)
             return Step::Go;
-        if (n < 0 && errno != EAGAIN) // the line is gone
-            return lineGone() ? Step::Go : Step::Stop;
+        if (n < 0 && errno != EAGAIN) { // the line is gone
+            if (lineGone())
+                return Step::Go;
+            peerClosed_ = true;
+            return Step::Stop;
+        }
     }
     const Delivery d = deliver(bytes.size(), static_cast<std::size_t>(std::max<ssize_t>(n, 0)),
                                present_, options_.overrun);
@@ -118,7 +206,7 @@ Loop::Step Loop::take() {
     for (;;) {
         const ssize_t n = ::read(end_.fd(), buffer, sizeof buffer);
         if (n > 0) {
-            board_.receive(std::span(buffer, static_cast<std::size_t>(n)));
+            board_.receive(std::span(buffer, static_cast<std::size_t>(n)), now());
             continue;
         }
         if (n < 0 && errno == EINTR)
@@ -126,7 +214,10 @@ Loop::Step Loop::take() {
         if (n < 0 && errno == EAGAIN && !(lineEvents_ & (POLLHUP | POLLERR)))
             return Step::Go;
         // End of file, or EIO once the peer has closed.
-        return lineGone() ? Step::Go : Step::Stop;
+        if (lineGone())
+            return Step::Go;
+        peerClosed_ = true;
+        return Step::Stop;
     }
 }
 
@@ -199,6 +290,8 @@ int Loop::run() {
             present_ = true;
             end_.stopWatching();
         }
+        if (present_)
+            board_.arrived(t);
         // The board runs whether anyone listens or not: a stream left on
         // goes on, and what it sends meanwhile is lost.
         board_.run(t);
@@ -232,11 +325,22 @@ int Loop::run() {
 
 } // namespace
 
-int runBoard(SerialEnd& end, const Options& options, int signalFd) {
-    Loop loop(end, options, signalFd);
-    const int status = loop.run();
+int runBoard(SerialEnd& end, const Options& options, int signalFd,
+             const capture::Capture* recording) {
+    std::unique_ptr<Firmware> firmware;
+    if (recording)
+        firmware = std::make_unique<ReplayFirmware>(*recording, options.speed);
+    else
+        firmware = std::make_unique<BoardFirmware>(options.board);
+    // A recording keeps the times its chunks came at: they already carry
+    // the wire's pace.
+    Loop loop(end, options, signalFd, *firmware, options.pace && !recording);
+    int status = loop.run();
+    loop.ended();
     if (options.stats)
-        std::fputs(statsLine(loop.sent(), loop.lost()).c_str(), stderr);
+        std::fputs(firmware->stats(loop.lost()).c_str(), stderr);
+    if (status == 0)
+        status = firmware->status();
     return status;
 }
 

@@ -4,11 +4,15 @@
 #include "sim/boardloop.h"
 #include "sim/options.h"
 #include "sim/serialend.h"
+#include "wire/capture.h"
 
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <sys/signalfd.h>
 #include <sys/stat.h>
@@ -47,6 +51,23 @@ void removeLink(const std::string& link, const std::string& target) {
         ::unlink(link.c_str());
 }
 
+std::optional<veltrane::capture::Capture> readRecording(const std::string& path,
+                                                        std::string& problem) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        problem = "cannot read " + path + ": " + std::strerror(errno);
+        return std::nullopt;
+    }
+    const std::string text((std::istreambuf_iterator<char>(file)),
+                           std::istreambuf_iterator<char>());
+    const veltrane::capture::ParseResult read = veltrane::capture::parseCapture(text);
+    if (!read.ok()) {
+        problem = path + ":" + std::to_string(read.errorLine) + ": " + read.error;
+        return std::nullopt;
+    }
+    return read.capture;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -65,6 +86,23 @@ int main(int argc, char** argv) {
     if (options.version) {
         std::fputs(veltrane::sim::versionText().c_str(), stdout);
         return 0;
+    }
+
+    // The recording is read whole before the line opens: a file that is no
+    // recording is said at once.
+    std::optional<veltrane::capture::Capture> recording;
+    if (!options.replay.empty()) {
+        std::string problem;
+        recording = readRecording(options.replay, problem);
+        if (!recording) {
+            std::fprintf(stderr, "veltrane-board: %s\n", problem.c_str());
+            return 1;
+        }
+        if (!recording->complete())
+            std::fprintf(stderr,
+                         "veltrane-board: %s was cut short (it has no end line): replaying what "
+                         "it holds\n",
+                         options.replay.c_str());
     }
 
     // The signals that end the board arrive as readable data in the poll
@@ -95,7 +133,8 @@ int main(int argc, char** argv) {
     std::printf("%s\n", device.c_str());
     std::fflush(stdout);
 
-    const int status = veltrane::sim::runBoard(end, options, signalFd);
+    const int status =
+        veltrane::sim::runBoard(end, options, signalFd, recording ? &*recording : nullptr);
 
     if (!options.link.empty())
         removeLink(options.link, device);

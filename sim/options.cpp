@@ -1,10 +1,12 @@
 #include "sim/options.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -85,6 +87,19 @@ Argument fraction(double& target) {
             }};
 }
 
+// A speed above 0, up to 1000 times the recording's.
+Argument speed(double& target) {
+    return {true, [&target](const std::string& v) {
+                char* end = nullptr;
+                const double value = std::strtod(v.c_str(), &end);
+                if (v.empty() || end != v.c_str() + v.size() || !std::isfinite(value) ||
+                    !(value > 0) || value > 1000 || !std::isdigit(static_cast<unsigned char>(v[0])))
+                    return false;
+                target = value;
+                return true;
+            }};
+}
+
 // One of a few words, each standing for a value.
 template <typename T> Argument word(T& target, std::vector<std::pair<std::string_view, T>> words) {
     return {true, [&target, words = std::move(words)](const std::string& v) {
@@ -119,6 +134,8 @@ std::vector<OptionRow> optionTable(Options& o) {
         {"--garbage", fraction(b.garbageRate)},
         {"--hangup-after", number(b.hangupAfter, 0, UINT64_MAX)},
         {"--stats", flag(o.stats)},
+        {"--replay", text(o.replay)},
+        {"--speed", speed(o.speed)},
         {"--help", flag(o.help)},
         {"-h", flag(o.help)},
         {"--version", flag(o.version)},
@@ -193,6 +210,27 @@ Counting:
                          lines went out whole, and how many of the bytes
                          were lost on the way to the host
 
+Replay:
+  --replay FILE          be the board of a recorded session (a capture file
+                         written by the console or the command-line tool):
+                         when the client writes what the recorded client
+                         wrote, send what the recorded board sent after it,
+                         with the recorded delays; a stream plays at its
+                         recorded pace and ends at the client's stop, with
+                         the record or line going out finished. Where the
+                         client writes something else, writes on past the
+                         recording, keeps a stream on past it or closes
+                         short, a line on standard error says where: the
+                         time, the client's byte offset, the bytes expected
+                         and written; the replay goes on as far as it can.
+                         Board and fault options do not go with it; --stats
+                         prints the requests matched, the divergences and
+                         the bytes sent
+  --speed X              the recorded delays over X (2: twice as fast)
+
+Exit status: 0, or 1 when the line or the recording cannot be opened, 2 for
+a wrong command line, 3 when a replay diverged.
+
   -h, --help             show this text
   --version              show the version
 )";
@@ -214,6 +252,7 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
     ParsedOptions parsed;
     Options& o = parsed.options;
     const std::vector<OptionRow> table = optionTable(o);
+    std::vector<std::string_view> given;
 
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string name = args[i];
@@ -242,6 +281,24 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
         }
         if (!argument.take(value.value_or(""))) {
             parsed.error = "bad value for " + name + ": '" + *value + "'";
+            return parsed;
+        }
+        given.push_back(row->name);
+    }
+    // The board of a recording is that board: it has no surface, faults or
+    // streams of its own, and serves the one session it recorded.
+    static constexpr std::string_view kWithReplay[] = {
+        "--link",   "--device", "--latency", "--overrun", "--stats",
+        "--replay", "--speed",  "--help",    "-h",        "--version"};
+    for (const std::string_view name : given) {
+        if (o.replay.empty() && name == "--speed") {
+            parsed.error = "--speed scales a recording's delays: it needs --replay FILE";
+            return parsed;
+        }
+        if (!o.replay.empty() && std::find(std::begin(kWithReplay), std::end(kWithReplay), name) ==
+                                     std::end(kWithReplay)) {
+            parsed.error = std::string(name) + " does not go with --replay: the board is the "
+                                               "recording's";
             return parsed;
         }
     }

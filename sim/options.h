@@ -17,6 +17,8 @@ struct Options {
     std::string device;   // serve this device instead of a pseudo-terminal
     bool persist = false; // outlive the sessions: serve the next open of the pty
     bool stats = false;   // print what was sent on standard error at exit
+    std::string replay;   // be the board of this recording instead
+    double speed = 1;     // the recording's delays over this
     bool help = false;
     bool version = false;
 };

@@ -22,3 +22,19 @@ veltrane_test(cli_chain_test KIND unit TIMEOUT 300
     SPLIT direct "-*/rfc2217:*/tcp" rfc2217 "*/rfc2217" tcp "*/tcp")
 target_compile_definitions(cli_chain_test PRIVATE VELTRANE_CLI_EXE="$<TARGET_FILE:veltrane-cli>")
 add_dependencies(cli_chain_test veltrane-cli)
+
+# A replay's comparison of a board's answers with a recording's.
+veltrane_test(cli_replaycheck_test KIND unit OWNMAIN
+    SOURCES cli/replaycheck_test.cpp
+    LIBS veltrane_cli)
+veltrane_test(cli_replayrun_test KIND unit TIMEOUT 180
+    SOURCES cli/replayrun_test.cpp
+    LIBS veltrane_cli)
+
+# Recording with the real program and playing it back: --record, the
+# simulator as the board of the recording, and replay.
+veltrane_test(cli_record_test KIND unit TIMEOUT 180
+    SOURCES cli/record_test.cpp sim/boardprocess.h sim/boardprocess.cpp
+    LIBS veltrane_wire)
+target_compile_definitions(cli_record_test PRIVATE VELTRANE_CLI_EXE="$<TARGET_FILE:veltrane-cli>")
+add_dependencies(cli_record_test veltrane-cli)

@@ -43,3 +43,8 @@ veltrane_test(e2e_plots_test KIND x11 TIMEOUT 240 SOURCES e2e/plots_test.cpp e2e
 # the simulated board streams its encoder lines.
 veltrane_test(e2e_panel_test KIND x11 TIMEOUT 240 SOURCES e2e/panel_test.cpp e2e/consolewindow.h
     LIBS veltrane_ui)
+
+# A session recorded from the window and replayed by the simulator into a
+# fresh console doing the same clicks.
+veltrane_test(e2e_replay_test KIND x11 TIMEOUT 240 SOURCES e2e/replay_test.cpp
+    e2e/consolewindow.h LIBS veltrane_ui)

@@ -14,3 +14,6 @@ veltrane_test(link_portmap_test KIND unit SOURCES unit/link/portmap_test.cpp)
 veltrane_test(link_serialline_test KIND unit SOURCES unit/link/serialline_test.cpp)
 # Its own process: the signals' handlers stay for the life of one.
 veltrane_test(link_terminationsignals_test KIND unit SOURCES unit/link/terminationsignals_test.cpp)
+# Recording a session through the control's tap, over the in-memory line and
+# a pseudo-terminal.
+veltrane_test(link_sessionrecorder_test KIND unit SOURCES unit/link/sessionrecorder_test.cpp)

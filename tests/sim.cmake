@@ -27,3 +27,12 @@ add_dependencies(sim_board_chain_test veltrane-board)
 veltrane_test(sim_board_ser2net_test KIND unit TIMEOUT 120
     SOURCES sim/board_ser2net_test.cpp sim/boardprocess.h sim/boardprocess.cpp)
 add_dependencies(sim_board_ser2net_test veltrane-board)
+
+# The board of a recording: what it sends for what its client writes.
+veltrane_test(sim_replay_test KIND unit OWNMAIN SOURCES sim/replay_test.cpp
+    LIBS veltrane_boardsim_core)
+
+# The real program with --replay, driven through its pseudo-terminal.
+veltrane_test(sim_replay_e2e_test KIND unit OWNMAIN TIMEOUT 120
+    SOURCES sim/replay_e2e_test.cpp sim/boardprocess.h sim/boardprocess.cpp)
+add_dependencies(sim_replay_e2e_test veltrane-board)

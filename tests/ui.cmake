@@ -13,3 +13,8 @@ veltrane_test(ui_window_test KIND window
 # Continuous scanning again in a real X window, whose picture the X server
 # holds: once records stop, it must show what the controls hold.
 veltrane_add_test(ui_window_test.x11 ui_window_test x11 120 "--gtest_filter=ScanViewTest.*")
+
+# Recording the window's session: its sign, its end, the box of a failed file.
+veltrane_test(ui_sessionrecording_test KIND window
+    SOURCES window/ui/sessionrecording_test.cpp
+    LIBS veltrane_ui)

@@ -632,6 +632,38 @@ QList<Row> thePartsOnTheirOwn(const Options& o) {
            };
 }
 
+// Recording the session from the window (record_bench): continuous
+// scanning at the wire's speed, details and graph shown, without and with a
+// recording, in pairs one after the other.
+QList<Row> recordingASession(const Options& o) {
+    say(QStringLiteral("bench-table: recording a session, %1 pairs of %2 s streams")
+            .arg(o.runs)
+            .arg(o.streamSeconds));
+    const QList<Run> cost = runBenchmark(QStringLiteral("record_bench"),
+                                         {QStringLiteral("--seconds=%1").arg(o.streamSeconds),
+                                          QStringLiteral("--pairs=%1").arg(o.runs)},
+                                         1);
+    return heading(QStringLiteral("Recording a session, real serial port, simulated board (paced), "
+                                  "offscreen window, %1 s streams")
+                       .arg(o.streamSeconds)) +
+           QList<Row>{
+               {QStringLiteral("Console CPU with a recording over without, back-to-back scanning, "
+                               "details + graph"),
+                medianOf(cost, QStringLiteral("ratio")), QStringLiteral("x"),
+                QStringLiteral("at most 1.1; median of %1 pairs run one after the other (%7 to "
+                               "%8): %2 CPU-s/s without, %3 with; %4 and %5 records/s; the file "
+                               "grew %6 B/s")
+                    .arg(medianOf(cost, QStringLiteral("pairs")))
+                    .arg(medianOf(cost, QStringLiteral("cpu_plain")))
+                    .arg(medianOf(cost, QStringLiteral("cpu_recording")))
+                    .arg(medianOf(cost, QStringLiteral("records_per_s_plain")))
+                    .arg(medianOf(cost, QStringLiteral("records_per_s_recording")))
+                    .arg(medianOf(cost, QStringLiteral("file_bytes_per_s")))
+                    .arg(medianOf(cost, QStringLiteral("ratio_min")))
+                    .arg(medianOf(cost, QStringLiteral("ratio_max")))},
+           };
+}
+
 // veltrane-cli run as a script runs it (cli_bench), against the paced board.
 QList<Row> theCommandLineTool(const Options& o) {
     say(QStringLiteral("bench-table: veltrane-cli against the simulated board"));
@@ -756,8 +788,9 @@ QList<Row> theRegistersOverTime(const Options& o) {
 // a row in its group's function; a new group is a function and a line here.
 using Section = QList<Row> (*)(const Options&);
 const Section kSections[] = {
-    handlingInTheWindow, streamsOverARealPort, throughSer2net,     quietAfterAStop,
-    theRealExecutable,   thePartsOnTheirOwn,   theCommandLineTool, theRegistersOverTime,
+    handlingInTheWindow, streamsOverARealPort, throughSer2net,
+    quietAfterAStop,     theRealExecutable,    thePartsOnTheirOwn,
+    theCommandLineTool,  theRegistersOverTime, recordingASession,
 };
 
 int table(const Options& o) {

@@ -28,6 +28,7 @@ OpenResult SerialControl::setIsopen(bool open) {
         deviceClose();
         open_ = false;
         pending_ = false;
+        device_.clear();
         losing_ = false;
         clearWaiting();
         if (wasOpen && tap_)
@@ -67,6 +68,7 @@ OpenResult SerialControl::setIsopen(bool open) {
     // Bytes sent before the port was opened belong to nobody's request.
     deviceDiscard();
     qCDebug(lcLink) << "open" << result.device << settings_;
+    device_ = result.device;
     if (tap_)
         tap_->opened(LineClock::now(), result.device, settings_);
     return result;
@@ -84,6 +86,7 @@ void SerialControl::finishOpen(const OpenResult& result) {
         losing_ = false;
         clearWaiting();
         qCDebug(lcLink) << "open" << outcome.device << settings_;
+        device_ = outcome.device;
         if (tap_)
             tap_->opened(LineClock::now(), outcome.device, settings_);
     }

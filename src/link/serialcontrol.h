@@ -103,6 +103,8 @@ public:
     // How many times the port has opened: a change tells that the board
     // behind it may be in any state an earlier session left it in.
     std::uint64_t openCount() const { return opens_; }
+    // The device the open port maps to (a path or a URL); empty while closed.
+    QString device() const { return device_; }
 
     int commport() const { return commport_; }
     bool setCommport(int port); // 1 to 8, only while closed
@@ -280,6 +282,7 @@ private:
     LineClock::time_point lastReceivedAt_{};
     LineTap* tap_ = nullptr;
     QString closeReason_; // why the port is being closed, when it was lost
+    QString device_;
 
     // Waiting bytes; `head_` is where the unread part starts, so taking a
     // record costs no move of the rest.

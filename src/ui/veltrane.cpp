@@ -9,6 +9,7 @@
 #include "ui/messagebox.h"
 #include "ui/registerplots.h"
 #include "ui/savemenus.h"
+#include "ui/sessionrecording.h"
 #include "ui/views.h"
 #include "widgets/datapanel.h"
 #include "widgets/eventhooks.h"
@@ -179,6 +180,7 @@ Veltrane::Veltrane(std::unique_ptr<SerialControl> comm, QWidget* parent)
     wire();
     // Pictures and text leave the window only when the user asks.
     saveMenus_ = std::make_unique<SaveMenus>(*this, *notice_);
+    recording_ = std::make_unique<SessionRecording>(*this, *NETComm_, *notice_);
     saveMenus_->attachPicture(*PictureTest, MenuPlace::FramePicture, QStringLiteral("frame.png"));
     saveMenus_->attachPicture(*PictureBoard, MenuPlace::TrackPicture, QStringLiteral("track.png"));
     saveMenus_->attachPanel(*TextData, QStringLiteral("data.txt"));
@@ -389,9 +391,26 @@ void Veltrane::wire() {
 void Veltrane::addMenuEntries() {
     // The window's entries beyond the saves, one row each, in the order the
     // menus show them.
+    // The data panel's menu and the graph's, which covers the panel while shown.
+    const MenuPlaces panel = MenuPlace::DataPanel | MenuPlace::TrackPicture;
     std::vector<MenuEntry> rows{
-        {RegisterPlots::kTitle, MenuPlace::DataPanel | MenuPlace::TrackPicture,
-         [this] { showRegisterPlots(); }, QKeySequence(Qt::CTRL | Qt::Key_R)},
+        {RegisterPlots::kTitle, panel, [this] { showRegisterPlots(); },
+         QKeySequence(Qt::CTRL | Qt::Key_R)},
+        {SessionRecording::kRecordSession,
+         panel,
+         [this] {
+             saveMenus_->chooseFile(this, QStringLiteral("Record Session"),
+                                    QStringLiteral("session.capture"),
+                                    QStringLiteral("Recordings (*.capture);;All files (*)"),
+                                    [this](const QString& path) { recording_->start(path); });
+         },
+         {},
+         [this] { return !recording_->recording(); }},
+        {SessionRecording::kStopRecording,
+         panel,
+         [this] { recording_->stop(); },
+         {},
+         [this] { return recording_->recording(); }},
     };
     for (MenuEntry& row : rows)
         saveMenus_->addEntry(std::move(row));
@@ -410,8 +429,10 @@ void Veltrane::keepRecord(const ScanRecord& record, LineClock::time_point receiv
 }
 
 void Veltrane::closeEvent(QCloseEvent* event) {
-    // Closing is never cancelled; the board is told to stop streaming first.
+    // Closing is never cancelled; the board is told to stop streaming first,
+    // and a recording keeps those bytes before it ends.
     console_->Unload();
+    recording_->stop();
     if (plots_)
         plots_->close();
     event->accept();

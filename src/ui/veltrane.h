@@ -29,6 +29,7 @@ class PortList;
 class PortSelection;
 class RegisterPlots;
 class SaveMenus;
+class SessionRecording;
 
 // The console's one window. It creates the controls at their places, hands
 // them to the console core, and connects each control's event to its
@@ -44,6 +45,7 @@ public:
     Console& console() { return *console_; }
     SerialControl& comm() { return *NETComm_; }
     SaveMenus& saveMenus() { return *saveMenus_; }
+    SessionRecording& recording() { return *recording_; }
     const RecordHistory& history() const { return history_; }
     // The "Registers over time" window; nullptr until the user first opens it.
     RegisterPlots* registerPlots() { return plots_.get(); }
@@ -115,6 +117,7 @@ private:
     std::unique_ptr<PortSelection> portSelection_;
     std::unique_ptr<Console> console_;
     std::unique_ptr<SaveMenus> saveMenus_;
+    std::unique_ptr<SessionRecording> recording_;
 
     // Every scan record handled since start, for the plots over time; kept
     // whether their window is open or not, so that it shows what came before.

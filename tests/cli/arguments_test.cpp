@@ -98,6 +98,32 @@ TEST(CliArguments, EveryCommandWithItsOptions) {
                   i.hex = true;
                   i.timeoutMs = 250;
               })},
+        // Any command can be recorded.
+        {{"--record", "s.capture", "scan", "--count", "5"},
+         with(Command::Scan,
+              [](Invocation& i) {
+                  i.record = "s.capture";
+                  i.count = 5;
+                  i.continuous = true;
+              })},
+        {{"replay", "s.capture"},
+         with(Command::Replay, [](Invocation& i) { i.recording = "s.capture"; })},
+        {{"replay", "s.capture", "--compare", "Product_ID,squal,1", "--speed", "2.5", "--record",
+          "again.capture"},
+         with(Command::Replay,
+              [](Invocation& i) {
+                  i.recording = "s.capture";
+                  i.compare.set(0).set(1).set(5);
+                  i.speed = 2.5;
+                  i.record = "again.capture";
+              })},
+        {{"replay", "s.capture", "--compare", "all"},
+         with(Command::Replay,
+              [](Invocation& i) {
+                  i.recording = "s.capture";
+                  for (const int a : {0, 1, 2, 3, 4, 5, 6, 7, 10, 12, 13, 14, 15, 16, 17})
+                      i.compare.set(std::size_t(a));
+              })},
         // The last of an option given twice counts.
         {{"-count=2", "frame", "--count", "5"},
          with(Command::Frame, [](Invocation& i) { i.count = 5; })},
@@ -130,6 +156,10 @@ TEST(CliArguments, EveryCommandWithItsOptions) {
             EXPECT_EQ(got.scale, want.scale);
             EXPECT_EQ(got.stretch, want.stretch);
             EXPECT_EQ(got.lines, want.lines);
+            EXPECT_EQ(got.record, want.record);
+            EXPECT_EQ(got.recording, want.recording);
+            EXPECT_EQ(got.compare, want.compare);
+            EXPECT_EQ(got.speed, want.speed);
         }
     }
 }
@@ -184,7 +214,21 @@ TEST(CliArguments, RefusesWhatItCannotSendWithOneLineSaid) {
         {{"--hex=1", "read", "1"}, "--hex takes no value"},
         {{"--port"}, "--port needs a value (PORT)"},
         {{"fly"}, "unknown command 'fly'"},
-        {{}, "no command given (ports, read, write, scan, frame, encoder)"},
+        {{}, "no command given (ports, read, write, scan, frame, encoder, replay)"},
+        {{"replay"}, "replay takes 1 argument, not 0"},
+        {{"replay", "s.capture", "--speed", "0"},
+         "--speed takes a speed above 0 up to 1000 (0.5, 2), not '0'"},
+        {{"replay", "s.capture", "--speed", "fast"}, "not 'fast'"},
+        {{"replay", "s.capture", "--speed", "-2"}, "not '-2'"},
+        {{"replay", "s.capture", "--speed", "1001"}, "not '1001'"},
+        {{"replay", "s.capture", "--compare", "Squall"},
+         "--compare takes register names or addresses of the scan record (Product_ID,SQUAL or "
+         "0,5) or all, not 'Squall'"},
+        {{"replay", "s.capture", "--compare", "8"}, "not '8'"},
+        {{"read", "1", "--compare", "SQUAL"}, "--compare does not go with read"},
+        {{"scan", "--speed", "2"}, "--speed does not go with scan"},
+        {{"--record", "", "scan"}, "--record needs a file name"},
+        {{"replay", ""}, "FILE needs a file name"},
         {{"--port", "Comm9", "read", "1"}, "'Comm9' is no port"},
         {{"--port", "Comm0", "read", "1"}, "'Comm0' is no port"},
         {{"--port", "", "read", "1"}, "no port given"},

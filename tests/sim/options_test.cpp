@@ -80,6 +80,14 @@ TEST(SimOptions, EachOptionSetsItsSetting) {
         {{"-h"}, [](const Options& o) { return o.help; }},
         {{"--no-pace", "--seed", "3", "--silent"},
          [](const Options& o) { return !o.pace && o.board.seed == 3 && o.board.silent; }},
+        {{"--replay", "s.capture"},
+         [](const Options& o) { return o.replay == "s.capture" && o.speed == 1.0; }},
+        {{"--replay=s.capture", "--speed", "2.5", "--stats", "--latency", "16"},
+         [](const Options& o) {
+             return o.replay == "s.capture" && o.speed == 2.5 && o.stats && o.latency == 16ms;
+         }},
+        {{"--speed", "0.1", "--replay", "s.capture"},
+         [](const Options& o) { return o.speed == 0.1; }},
     };
     for (const Case& c : cases) {
         const ParsedOptions p = parseOptions(c.args);
@@ -121,6 +129,20 @@ TEST(SimOptions, BadCommandLinesAreRefused) {
         {"--latency", "256"},
         {"--latency", "-1"},
         {"--latency", "16ms"},
+        // The board of a recording has no settings of its own.
+        {"--speed", "2"},
+        {"--replay"},
+        {"--replay", ""},
+        {"--replay", "s.capture", "--seed", "3"},
+        {"--replay", "s.capture", "--persist"},
+        {"--replay", "s.capture", "--start-streaming", "scan"},
+        {"--garbage", "0.1", "--replay", "s.capture"},
+        {"--replay", "s.capture", "--speed", "0"},
+        {"--replay", "s.capture", "--speed", "-1"},
+        {"--replay", "s.capture", "--speed", "nan"},
+        {"--replay", "s.capture", "--speed", "1001"},
+        {"--replay", "s.capture", "--speed", ".5"},
+        {"--replay", "s.capture", "--speed", "2x"},
     };
     for (const Args& args : cases) {
         std::string shown;

@@ -95,8 +95,11 @@ TEST_F(PlotWindow, TheDataPanelsAndTheGraphsMenusOpenIt) {
             menu->close();
             continue;
         }
-        QAction* entry = menu->actions().last();
-        EXPECT_EQ(entry->text(), "Registers over time");
+        QAction* entry = nullptr;
+        for (QAction* action : menu->actions())
+            if (action->text() == "Registers over time")
+                entry = action;
+        ASSERT_NE(entry, nullptr);
         EXPECT_EQ(entry->shortcut(), QKeySequence("Ctrl+R")) << "the key is shown beside it";
         choose(menu, "Registers over time");
         ASSERT_TRUE(waitFor([&] { return plotsShown(); }));

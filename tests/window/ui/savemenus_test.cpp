@@ -210,7 +210,8 @@ TEST_F(SaveFromWindow, SaveTextWritesThePanelsCharactersOneByteEach) {
         ASSERT_GT(items.size(), 1) << "the panel's own entries stay";
         // After them, before the window's further entries.
         EXPECT_EQ(items.mid(items.indexOf("Save Text…")),
-                  (QStringList{"Save Text…", "Registers over time"}));
+                  (QStringList{"Save Text…", "Registers over time", "Record Session…",
+                               "Stop Recording"}));
         choose(menu, "Save Text…");
         EXPECT_EQ(asked.takeLast(), "Save Text:data.txt");
         QFile saved(nextFile);
