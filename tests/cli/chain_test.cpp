@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <memory>
 
@@ -49,6 +50,9 @@ protected:
     // and encoder lines, and the stream has been on long enough that the
     // adapter, the relay and a server hold some of it.
     void leaveStreaming(int n) {
+        // The last run's stop, which may come late through a server, must
+        // not stop the stream started here.
+        ASSERT_TRUE(waitFor([&] { return relay.hostQuietFor(std::chrono::milliseconds(300)); }));
         const qint64 before = relay.fromBoard();
         relay.injectToBoard(n % 2 == 0 ? kScanOn : kEncoderOn);
         ASSERT_TRUE(waitFor([&] { return relay.fromBoard() - before >= 120; }));

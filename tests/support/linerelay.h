@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QList>
-#include <QObject>
 #include <QString>
-#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
 
 namespace veltrane::test {
 
@@ -15,9 +17,11 @@ namespace veltrane::test {
 // with the time it passed, so a test knows exactly what the board sent after
 // each command. What the host's end has no room for while nobody reads it
 // is lost, as a UART loses it.
-class LineRelay : public QObject {
-    Q_OBJECT
-
+//
+// The bytes are carried by a thread of its own that waits on both ends, so
+// they pass when they come, as a cable carries them, whatever the test's
+// own thread is doing.
+class LineRelay {
 public:
     struct Chunk {
         qint64 ns;    // since the relay started
@@ -26,9 +30,11 @@ public:
     };
 
     LineRelay();
-    ~LineRelay() override;
+    ~LineRelay();
+    LineRelay(const LineRelay&) = delete;
+    LineRelay& operator=(const LineRelay&) = delete;
 
-    bool isValid() const { return host_.master >= 0 && board_.master >= 0; }
+    bool isValid() const { return host_.master >= 0 && board_.master >= 0 && wake_[0] >= 0; }
     QString hostDevice() const { return host_.path; }
     QString boardDevice() const { return board_.path; }
 
@@ -37,16 +43,19 @@ public:
     void injectToBoard(const QByteArray& bytes);
 
     // Everything that passed, in order.
-    const QList<Chunk>& log() const { return log_; }
-    // Bytes the board sent since the last time the host wrote `command`
-    // (the last byte of the request), up to `count` of them.
-    QByteArray boardSentAfter(char command, qsizetype count) const;
+    QList<Chunk> log() const;
     // The last `count` bytes the board sent. Once a reply is in and the
     // board has stopped streaming, they are the reply itself: whatever a
     // stream or an adapter still brought after the request came before it.
     QByteArray boardSentLast(qsizetype count) const;
+    // Bytes the board sent since the last time the host wrote `command`
+    // (the last byte of the request), up to `count` of them.
+    QByteArray boardSentAfter(char command, qsizetype count) const;
     // Bytes from the board so far.
     qint64 fromBoard() const { return fromBoard_; }
+    // The host has written nothing for `quiet`: what a session before sent
+    // (its stops, say) has all reached the board.
+    bool hostQuietFor(std::chrono::milliseconds quiet) const;
 
 private:
     struct End {
@@ -55,17 +64,21 @@ private:
         QString path;
     };
     static End open();
-    void pump();
-    static void forward(int to, QByteArray& pending);
+    void carry();
 
     End host_;
     End board_;
+    int wake_[2] = {-1, -1}; // a pipe that ends the thread's wait
+
+    mutable std::mutex mutex_; // guards what follows, and the pending bytes
     QByteArray toBoard_;
     QByteArray toHost_;
     QList<Chunk> log_;
-    qint64 fromBoard_ = 0;
-    QElapsedTimer clock_;
-    QTimer timer_;
+    std::atomic<qint64> fromBoard_{0};
+
+    std::chrono::steady_clock::time_point start_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
 };
 
 } // namespace veltrane::test
