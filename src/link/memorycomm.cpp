@@ -23,9 +23,9 @@ void MemoryComm::holdInDevice(const QByteArray& bytes) {
     held_ += bytes;
 }
 
-void MemoryComm::arriveNow(const QByteArray& bytes) {
+void MemoryComm::arriveNow(const QByteArray& bytes, std::chrono::nanoseconds spacing) {
     if (isopen() && !bytes.isEmpty())
-        handOver(bytes);
+        handOver(bytes, spacing);
 }
 
 void MemoryComm::deviceDrain() {
@@ -33,10 +33,10 @@ void MemoryComm::deviceDrain() {
         handOver(std::exchange(held_, {}));
 }
 
-void MemoryComm::handOver(const QByteArray& bytes) {
+void MemoryComm::handOver(const QByteArray& bytes, std::chrono::nanoseconds spacing) {
     if (onReceive)
         onReceive(bytes);
-    receive(bytes.constData(), bytes.size());
+    receive(bytes.constData(), bytes.size(), spacing);
 }
 
 OpenResult MemoryComm::deviceOpen(int port, const LineSettings& line) {

@@ -29,8 +29,9 @@ public:
     // flush of the control finds them. Also while closed, as bytes a board
     // sent before the port was opened.
     void holdInDevice(const QByteArray& bytes);
-    // Bytes straight into the control's buffer, as if just read.
-    void arriveNow(const QByteArray& bytes);
+    // Bytes straight into the control's buffer, as if just read; with
+    // `spacing`, as a backlog read some time after they came.
+    void arriveNow(const QByteArray& bytes, std::chrono::nanoseconds spacing = {});
 
     // The data event, raised now instead of from the event loop.
     void raiseReceive() { raiseEvent(kEvReceive); }
@@ -63,7 +64,7 @@ protected:
     void deviceDiscard() override { held_.clear(); }
 
 private:
-    void handOver(const QByteArray& bytes);
+    void handOver(const QByteArray& bytes, std::chrono::nanoseconds spacing = {});
 
     QByteArray held_;
 };

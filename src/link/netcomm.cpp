@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <unistd.h>
 
 namespace veltrane {
@@ -66,6 +67,21 @@ constexpr int kMaxRecoveriesWithoutData = 100;
 // board keeps sending.
 constexpr int kMaxDrainReads = 64;
 
+// A frame of a 60 Hz display, rounded up to Qt's whole milliseconds: the
+// window, which paints at most once a frame, is then always ready to show
+// what a read brings in the same wake-up.
+constexpr std::chrono::milliseconds kDisplayFrame{17};
+
+// How long a byte takes on the line: a start bit, the data bits, a parity
+// bit if any, the stop bits.
+std::chrono::nanoseconds byteTime(const LineSettings& line) {
+    const double stopBits = line.stopBits == StopBits::One          ? 1
+                            : line.stopBits == StopBits::OneAndHalf ? 1.5
+                                                                    : 2;
+    const double bits = 1 + line.dataBits + (line.parity == Parity::None ? 0 : 1) + stopBits;
+    return std::chrono::nanoseconds(std::llround(bits * 1e9 / std::max(1, line.baud)));
+}
+
 // In Qt 6.4, setting the read buffer size of an open port turns its reader
 // back on; the caller checks that it did.
 bool askQtToReadAgain(QSerialPort& port) {
@@ -88,6 +104,9 @@ NETComm::NETComm(Resolver resolve, QObject* parent)
     pollOnlyEnd_.setInterval(200);
     pollOnlyEnd_.setSingleShot(true);
     connect(&pollOnlyEnd_, &QTimer::timeout, this, [this] { setPollOnly(false); });
+    paceTimer_.setInterval(kDisplayFrame);
+    paceTimer_.setTimerType(Qt::PreciseTimer);
+    connect(&paceTimer_, &QTimer::timeout, this, &NETComm::onFrameTick);
 }
 
 NETComm::~NETComm() {
@@ -123,6 +142,8 @@ OpenResult NETComm::deviceOpen(int port, const LineSettings& line) {
     }
     setModemLines();
     recoveriesWithoutData_ = 0;
+    byteTime_ = byteTime(line);
+    lastTaken_.invalidate();
     return {OpenFailure::None, *device, {}};
 }
 
@@ -141,6 +162,8 @@ void NETComm::deviceClose() {
         return;
     }
     setPollOnly(false);
+    pacing_ = false;
+    paceTimer_.stop();
     quiet_ = true;
     port_.flush();
     port_.close();
@@ -164,6 +187,20 @@ void NETComm::deviceDrain() {
         remote_.drain();
         return;
     }
+    readKernel();
+    // Someone drains the port and wants no events: until the next drain the
+    // bytes can wait in the kernel instead of waking the console for every
+    // few that the line brings.
+    if (!bytesWanted()) {
+        stopPacing();
+        setPollOnly(true);
+        pollOnlyEnd_.start();
+    } else {
+        setPollOnly(false);
+    }
+}
+
+void NETComm::readKernel() {
     // Bytes the kernel holds that Qt has not been woken for yet are waiting
     // too; Qt reads them now. Asked only when the kernel holds some: a wait
     // that finds nothing sets TimeoutError. A read that took all the kernel
@@ -178,15 +215,6 @@ void NETComm::deviceDrain() {
     // Called from a handler of Qt's own readyRead, the wait reads without
     // announcing it; take what Qt holds either way.
     takeFromQt();
-    // Someone drains the port and wants no events: until the next drain the
-    // bytes can wait in the kernel instead of waking the console for every
-    // few that the line brings.
-    if (!bytesWanted()) {
-        setPollOnly(true);
-        pollOnlyEnd_.start();
-    } else {
-        setPollOnly(false);
-    }
 }
 
 int NETComm::deviceHeld() {
@@ -200,6 +228,8 @@ int NETComm::deviceHeld() {
 void NETComm::deviceThresholdChanged() {
     if (bytesWanted())
         setPollOnly(false);
+    else
+        stopPacing();
 }
 
 void NETComm::setPollOnly(bool pollOnly) {
@@ -221,6 +251,34 @@ void NETComm::setPollOnly(bool pollOnly) {
         takeFromQt();
 }
 
+void NETComm::startPacing() {
+    pacing_ = true;
+    stopQtReading(port_);
+    paceTimer_.start();
+}
+
+void NETComm::stopPacing() {
+    if (!pacing_)
+        return;
+    pacing_ = false;
+    paceTimer_.stop();
+    if (pollOnly_ || !port_.isOpen())
+        return;
+    // Qt listens again (a new read buffer size turns its watch back on).
+    port_.setReadBufferSize(0);
+    takeFromQt();
+}
+
+void NETComm::onFrameTick() {
+    ++pacedReads_;
+    const qint64 before = bytesTaken_;
+    readKernel();
+    // A frame without a byte: the stream has stopped, and what comes next
+    // (a reply, a hang-up) is heard as it comes.
+    if (bytesTaken_ == before || !bytesWanted())
+        stopPacing();
+}
+
 void NETComm::deviceDiscard() {
     if (remote_.isActive()) {
         remote_.discard();
@@ -235,14 +293,18 @@ void NETComm::deviceDiscard() {
 
 void NETComm::onReadyRead() {
     ++wakeUps_;
-    if (!pollOnly_)
-        takeFromQt();
+    if (qtHeld())
+        return;
+    const bool stillComing = lastTaken_.isValid() && lastTaken_.elapsed() < readFrame().count();
+    takeFromQt();
+    if (stillComing && bytesWanted() && port_.isOpen())
+        startPacing();
 }
 
 void NETComm::takeFromQt() {
     // A read, even of nothing, also has Qt listen again: wanted, except
-    // while reading only when polled.
-    if (pollOnly_ && port_.bytesAvailable() == 0)
+    // while reading only when polled or once a frame.
+    if (qtHeld() && port_.bytesAvailable() == 0)
         return;
     // Copied out rather than taken as a QByteArray: that would take Qt's
     // whole read chunk (32 KiB) with it, and Qt would allocate a new one for
@@ -251,10 +313,16 @@ void NETComm::takeFromQt() {
     if (taken_.size() < held)
         taken_.resize(held);
     const qint64 got = port_.read(taken_.data(), held);
+    // The read that emptied Qt's buffer has turned its watch back on.
+    if (pacing_)
+        stopQtReading(port_);
     if (got <= 0)
         return;
     recoveriesWithoutData_ = 0;
-    receive(taken_.constData(), got);
+    lastTaken_.start();
+    bytesTaken_ += got;
+    // Read once a frame, the bytes came back to back since the last read.
+    receive(taken_.constData(), got, pacing_ ? byteTime_ : std::chrono::nanoseconds{});
 }
 
 void NETComm::onError(QSerialPort::SerialPortError error) {
@@ -275,7 +343,7 @@ void NETComm::onError(QSerialPort::SerialPortError error) {
     ++spuriousErrors_;
     port_.clearError();
     // As a ResourceError, that empty read has also turned Qt's reader off.
-    if (!pollOnly_ && !qtIsReading(port_))
+    if (!qtHeld() && !qtIsReading(port_))
         recoverReader();
 }
 

@@ -3,9 +3,11 @@
 #include "link/remoteline.h"
 #include "link/serialcontrol.h"
 
+#include <QElapsedTimer>
 #include <QSerialPort>
 #include <QTimer>
 
+#include <chrono>
 #include <functional>
 
 namespace veltrane {
@@ -36,6 +38,14 @@ public:
     // drain's wait.
     int readWakeUps() const { return wakeUps_; }
 
+    // While a reply is awaited and bytes keep coming, the device is read
+    // once a frame rather than at every wake-up; a byte after a frame of
+    // quiet is read as it comes. A display frame by default.
+    void setReadFrame(std::chrono::milliseconds frame) { paceTimer_.setInterval(frame); }
+    std::chrono::milliseconds readFrame() const { return paceTimer_.intervalAsDuration(); }
+    // Reads made once a frame because bytes kept coming.
+    int pacedReads() const { return pacedReads_; }
+
     // How long opening a port on another machine may take.
     void setOpenTimeout(int ms) { remote_.setOpenTimeout(ms); }
 
@@ -60,8 +70,16 @@ private:
     void onReadyRead();
     // Moves what Qt has read into the control.
     void takeFromQt();
+    // Has Qt read what the kernel holds, then takes it.
+    void readKernel();
     // Reading only when asked (a poll drains the port) or as bytes come.
     void setPollOnly(bool pollOnly);
+    // Reading once a frame while bytes keep coming, or as they come.
+    void startPacing();
+    void stopPacing();
+    void onFrameTick();
+    // Qt is not listening for bytes: they wait in the kernel for a drain.
+    bool qtHeld() const { return pollOnly_ || pacing_; }
     void onError(QSerialPort::SerialPortError error);
     // Qt has stopped reading a line that is up: have it read again.
     void recoverReader();
@@ -99,6 +117,20 @@ private:
     // Ends reading only when polled when no drain came for a while, so that a
     // line that hangs up is still noticed when nobody polls.
     QTimer pollOnlyEnd_;
+    // A record every few milliseconds is a wake-up of the process each, and
+    // the posted event it raises another turn of the loop: while they keep
+    // coming, the frame's timer reads them all at once instead. A frame
+    // without a byte ends it, so that a reply after a quiet line, and a
+    // line that hangs up, are heard at once again.
+    bool pacing_ = false;
+    QTimer paceTimer_;
+    int pacedReads_ = 0;
+    // When Qt last handed over bytes; bytes that come within a frame of it
+    // are still coming.
+    QElapsedTimer lastTaken_;
+    qint64 bytesTaken_ = 0;
+    // How long the line takes for one byte, as it is set up.
+    std::chrono::nanoseconds byteTime_{};
 };
 
 } // namespace veltrane

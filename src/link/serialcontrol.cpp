@@ -9,6 +9,13 @@ Q_LOGGING_CATEGORY(lcLink, "veltrane.link", QtWarningMsg)
 
 namespace veltrane {
 
+namespace {
+
+// Records of a few frames of a stream at the wire's speed.
+constexpr int kMaxEventsInARun = 64;
+
+} // namespace
+
 SerialControl::SerialControl(QObject* parent) : QObject(parent) {
     quietTimer_.setSingleShot(true);
     limitTimer_.setSingleShot(true);
@@ -191,11 +198,12 @@ void SerialControl::setInputcount(int count) {
     deviceDiscard();
 }
 
-void SerialControl::receive(const char* data, qsizetype size) {
+void SerialControl::receive(const char* data, qsizetype size, std::chrono::nanoseconds spacing) {
     if (!open_ || size <= 0)
         return;
     qCDebug(lcLink) << "in" << QByteArray::fromRawData(data, size).toHex(' ');
     const LineClock::time_point now = LineClock::now();
+    const LineClock::time_point before = lastReceivedAt_;
     lastReceivedAt_ = now;
     if (tap_)
         tap_->received(now, QByteArrayView(data, size));
@@ -229,7 +237,7 @@ void SerialControl::receive(const char* data, qsizetype size) {
     if (size > 0) {
         waiting_.append(data, size);
         receivedTotal_ += size;
-        chunks_.push_back({receivedTotal_, now});
+        chunks_.push_back({receivedTotal_, now, spacing, before});
     }
     scheduleReceiveEvent();
 }
@@ -292,7 +300,9 @@ LineClock::time_point SerialControl::takeHead(qsizetype count) {
     // The chunk that held the last byte taken is the first that reaches it.
     for (const Chunk& chunk : chunks_) {
         if (chunk.end >= takenTotal_) {
-            at = chunk.at;
+            const auto behind = std::chrono::duration_cast<LineClock::duration>(
+                chunk.spacing * (chunk.end - takenTotal_));
+            at = std::max(chunk.after, chunk.at - behind);
             break;
         }
     }
@@ -365,7 +375,9 @@ void SerialControl::finishSettle(bool wentQuiet) {
 }
 
 void SerialControl::scheduleReceiveEvent() {
-    if (eventScheduled_ || !thresholdMet())
+    // Bytes handed over while the events are being delivered are met by the
+    // delivery itself.
+    if (eventScheduled_ || delivering_ || !thresholdMet())
         return;
     eventScheduled_ = true;
     QMetaObject::invokeMethod(this, &SerialControl::deliverReceiveEvent, Qt::QueuedConnection);
@@ -373,12 +385,18 @@ void SerialControl::scheduleReceiveEvent() {
 
 void SerialControl::deliverReceiveEvent() {
     eventScheduled_ = false;
-    if (!thresholdMet())
-        return;
-    eventcode_ = kEvReceive;
-    emit PortEvent();
-    // Two records that came in one read give two events: ask again, after
-    // the other events that are waiting have had their turn.
+    // Every reply that waits gets its event now, one handler after the
+    // other, each to its end: records read together cost one turn of the
+    // loop, not one each. Each handler may change what the next event
+    // means (a new threshold, a flush, a wait for quiet), so the test is
+    // made afresh before each. A backlog larger than a few frames' worth
+    // lets the other events have their turn between runs.
+    delivering_ = true;
+    for (int events = 0; events < kMaxEventsInARun && thresholdMet(); ++events) {
+        eventcode_ = kEvReceive;
+        emit PortEvent();
+    }
+    delivering_ = false;
     scheduleReceiveEvent();
 }
 

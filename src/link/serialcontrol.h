@@ -228,8 +228,10 @@ protected:
 
     // Called by the device with the outcome of a pending open, once.
     void finishOpen(const OpenResult& result);
-    // Called by the device with bytes it received.
-    void receive(const char* data, qsizetype size);
+    // Called by the device with bytes it received. A device that read them
+    // some time after they came (a backlog) gives `spacing`, the time one
+    // byte takes on the line: they came back to back, the last just now.
+    void receive(const char* data, qsizetype size, std::chrono::nanoseconds spacing = {});
     // Called by the device when it is gone; closes the port through a queued
     // call and reports it once.
     void lose(const QString& reason);
@@ -273,6 +275,7 @@ private:
     int eventcode_ = 0;
     std::uint64_t opens_ = 0;
     bool eventScheduled_ = false;
+    bool delivering_ = false;
     std::uint64_t dropped_ = 0;
     std::uint64_t droppedReplies_ = 0;
     std::uint64_t stale_ = 0;
@@ -289,10 +292,14 @@ private:
     QByteArray waiting_;
     qsizetype head_ = 0;
     // When each chunk of the waiting bytes came: where it ends, counted in
-    // bytes received since the port opened, and its time.
+    // bytes received since the port opened, and the time of its last byte.
+    // A backlog's bytes came `spacing` apart up to then, but none before
+    // `after`, the last byte of the chunk before.
     struct Chunk {
         qint64 end;
         LineClock::time_point at;
+        std::chrono::nanoseconds spacing;
+        LineClock::time_point after;
     };
     std::deque<Chunk> chunks_;
     qint64 takenTotal_ = 0;    // bytes taken off the head since the port opened

@@ -76,8 +76,18 @@ TEST(CliRecording, AScanRecordedReplaysIntoTheSameOutput) {
         cli({"--port", QString::fromStdString(replayed.device()), "scan", "--count", "5"});
     EXPECT_EQ(again.code, 0) << again.err.toStdString();
     EXPECT_EQ(again.out, recorded.out);
+    // The board of the recording sends what the recorded board sent: the
+    // five records, and whatever of the stream came before the stop reached
+    // the board.
+    std::size_t boardSent = 0;
+    for (const capture::Event& e : c.events)
+        if (e.kind == capture::Kind::FromBoard)
+            boardSent += e.bytes.size();
+    EXPECT_GE(boardSent, 75u);
     EXPECT_EQ(replayed.waitExit(kFinishMs), 0);
-    EXPECT_NE(replayed.errors().find(" 0 divergences, 75 bytes sent"), std::string::npos)
+    EXPECT_NE(
+        replayed.errors().find(" 0 divergences, " + std::to_string(boardSent) + " bytes sent"),
+        std::string::npos)
         << replayed.errors();
 }
 

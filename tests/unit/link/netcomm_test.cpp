@@ -54,6 +54,14 @@ protected:
     }};
 };
 
+// Record r of a stream: its bytes differ from those of its neighbours.
+QByteArray numbered(int r) {
+    QByteArray bytes(15, '\0');
+    for (int i = 0; i < 15; ++i)
+        bytes[i] = static_cast<char>(r * 15 + i);
+    return bytes;
+}
+
 } // namespace
 
 TEST_F(NetCommOverPty, BytesWrittenByTheConsoleArriveInOrder) {
@@ -77,6 +85,149 @@ TEST_F(NetCommOverPty, TwoRecordsSentTogetherGiveTwoEvents) {
     EXPECT_EQ(reads[1], two.mid(15));
     settle(50);
     EXPECT_EQ(reads.size(), 2);
+}
+
+// A board scanning continuously sends a record every 2.6 ms. However the
+// line cuts them, and however many one read of the port brings, each record
+// gives one event, in order, and none is lost.
+TEST_F(NetCommOverPty, RecordsThatKeepComingGiveOneEventEachInOrder) {
+    struct Case {
+        const char* name;
+        int chunk;   // bytes a write of the board's end
+        int pauseMs; // between writes
+    };
+    const Case cases[] = {
+        {"whole records, one at a time", 15, 2}, {"a byte at a time", 1, 0},
+        {"cut inside every record", 7, 1},       {"cut one past every record", 16, 1},
+        {"two records less a byte", 29, 3},      {"ten records at once", 150, 20},
+    };
+    open();
+    armFor(15);
+    QList<QByteArray> reads;
+    QObject::connect(&comm, &NETComm::PortEvent, &comm, [&] { reads << comm.input().bytes; });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reads.clear();
+        QByteArray stream;
+        for (int r = 0; r < 40; ++r)
+            stream += numbered(r);
+        for (qsizetype at = 0; at < stream.size(); at += c.chunk) {
+            peer.write(stream.mid(at, c.chunk));
+            settle(c.pauseMs);
+        }
+        ASSERT_TRUE(waitFor([&] { return reads.size() >= 40; }))
+            << reads.size() << " of 40 records";
+        settle(50);
+        ASSERT_EQ(reads.size(), 40);
+        for (int r = 0; r < 40; ++r)
+            EXPECT_EQ(reads[r], stream.mid(r * 15, 15)) << "record " << r;
+    }
+}
+
+// While records keep coming, the port is read once a frame rather than at
+// every wake-up; the records of one read still come one event each, each
+// with when it came off the line: back to back, the last one when read.
+TEST_F(NetCommOverPty, WhileRecordsKeepComingThePortIsReadOnceAFrame) {
+    comm.setReadFrame(std::chrono::milliseconds(100));
+    open();
+    armFor(15);
+    QList<QByteArray> reads;
+    QList<LineClock::time_point> times;
+    QList<LineClock::time_point> handled;
+    QObject::connect(&comm, &NETComm::PortEvent, &comm, [&] {
+        const CommInput in = comm.input();
+        reads << in.bytes;
+        times << in.receivedAt;
+        handled << LineClock::now();
+    });
+    const int wakeUps = comm.readWakeUps();
+    for (int r = 0; r < 60; ++r) {
+        peer.write(numbered(r));
+        settle(3);
+    }
+    ASSERT_TRUE(waitFor([&] { return reads.size() >= 60; })) << reads.size() << " of 60";
+    for (int r = 0; r < 60; ++r)
+        EXPECT_EQ(reads[r], numbered(r)) << "record " << r;
+    EXPECT_GT(comm.pacedReads(), 0);
+    EXPECT_LT(comm.readWakeUps() - wakeUps, 20) << "woken for nearly every record";
+    for (int r = 1; r < 60; ++r) {
+        EXPECT_GT(times[r], times[r - 1]) << "record " << r << " came with the one before";
+        EXPECT_LE(times[r], handled[r]) << "record " << r;
+    }
+
+    // The stream stops and the encoder's mode polls: between polls the
+    // bytes wait in the kernel again, without waking the console.
+    comm.setInputmode(InputMode::Text);
+    comm.setInputlength(0);
+    comm.setOncommreceivethreshold(0);
+    comm.input();
+    const int polling = comm.readWakeUps();
+    peer.write("LINE 1\r\n");
+    waitUntilWaiting(8);
+    EXPECT_EQ(comm.readWakeUps(), polling);
+    EXPECT_EQ(comm.input().bytes, "LINE 1\r\n");
+}
+
+// A reply after the line has been quiet for a frame is read as it comes,
+// not at the next frame: a single request keeps its latency, also right
+// after a stream.
+TEST_F(NetCommOverPty, AReplyAfterAQuietFrameIsReadAsItComes) {
+    comm.setReadFrame(std::chrono::milliseconds(150));
+    open();
+    armFor(15);
+    QList<QByteArray> reads;
+    int pacedAtEvent = -1;
+    QObject::connect(&comm, &NETComm::PortEvent, &comm, [&] {
+        reads << comm.input().bytes;
+        pacedAtEvent = comm.pacedReads();
+    });
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "on a line just opened" : "after a stream");
+        if (round == 1) {
+            reads.clear();
+            for (int r = 0; r < 20; ++r) {
+                peer.write(QByteArray(15, 'r'));
+                settle(3);
+            }
+            ASSERT_TRUE(waitFor([&] { return reads.size() == 20; }));
+            ASSERT_GT(comm.pacedReads(), 0) << "the stream was read once a frame";
+            // A read that finds nothing ends reading once a frame.
+            const int paced = comm.pacedReads();
+            ASSERT_TRUE(waitFor([&] { return comm.pacedReads() > paced; }));
+            settle(200);
+            reads.clear();
+        }
+        const int paced = comm.pacedReads();
+        peer.write(QByteArray(15, 'q'));
+        ASSERT_TRUE(waitFor([&] { return reads.size() == 1; }));
+        EXPECT_EQ(reads[0], QByteArray(15, 'q'));
+        EXPECT_EQ(pacedAtEvent, paced) << "the reply waited for a frame";
+    }
+}
+
+// A board that hangs up in the middle of a stream, while the port is read
+// once a frame, is noticed all the same, once.
+TEST_F(NetCommOverPty, APeerThatHangsUpWhileRecordsKeepComingIsNoticed) {
+    comm.setReadFrame(std::chrono::milliseconds(50));
+    open();
+    armFor(15);
+    int records = 0;
+    QObject::connect(&comm, &NETComm::PortEvent, &comm, [&] {
+        comm.input();
+        ++records;
+    });
+    QSignalSpy lost(&comm, &NETComm::portLost);
+    for (int r = 0; r < 30; ++r) {
+        peer.write(QByteArray(15, 'h'));
+        settle(3);
+    }
+    ASSERT_GT(comm.pacedReads(), 0);
+    peer.hangUp();
+    ASSERT_TRUE(waitFor([&] { return !lost.isEmpty(); }, 2000));
+    settle(200);
+    EXPECT_EQ(lost.size(), 1);
+    EXPECT_FALSE(comm.isopen());
+    EXPECT_GT(records, 0);
 }
 
 TEST_F(NetCommOverPty, TextModeKeepsBytesFrom0x80To0xFF) {
@@ -287,6 +438,9 @@ protected:
     // before Qt, woken in the same turn, reads; it leaves `leftErrno`, as
     // the last call that failed before Qt's read would.
     void provoke(const std::function<void()>& take, int leftErrno) {
+        // Bytes that come within a frame of the last are read at the next
+        // frame, with Qt not listening; after a quiet frame Qt listens again.
+        settle(int(3 * comm.readFrame().count()));
         peer.write("gone");
         ::usleep(20000); // in the kernel, no event loop turn yet
         QMetaObject::invokeMethod(

@@ -223,6 +223,131 @@ TEST_F(SerialControlTest, RecordsSplitAtEveryPointGiveTheSameEvents) {
     }
 }
 
+// The records one read brings are handed on in one go, one handler after
+// the other, each to its end; what a handler does decides what the rest of
+// them give.
+TEST(SerialControlDelivery, WhatAHandlerDoesDecidesWhatTheRestOfAReadGives) {
+    QList<QByteArray> singleBytes;
+    for (const char b : record(15) + record(30))
+        singleBytes << QByteArray(1, b);
+    struct Case {
+        const char* name;
+        std::function<void(MemoryComm&)> first; // in the first handler, after its read
+        QList<QByteArray> after;                // what the next handlers read
+    };
+    const Case cases[] = {
+        {"nothing", [](MemoryComm&) {}, {record(15), record(30)}},
+        {"armed for single bytes",
+         [](MemoryComm& c) {
+             c.setInputlength(1);
+             c.setOncommreceivethreshold(1);
+         },
+         singleBytes},
+        {"a longer reply awaited",
+         [](MemoryComm& c) {
+             c.setInputlength(30);
+             c.setOncommreceivethreshold(30);
+         },
+         {record(15) + record(30)}},
+        {"no events wanted", [](MemoryComm& c) { c.setOncommreceivethreshold(0); }, {}},
+        {"a discard", [](MemoryComm& c) { c.setInputcount(0); }, {}},
+        {"a flush before a request", [](MemoryComm& c) { c.flushInput(); }, {}},
+        {"a wait for quiet",
+         [](MemoryComm& c) {
+             c.settle(std::chrono::milliseconds(5), std::chrono::milliseconds(100), [](bool) {});
+         },
+         {}},
+        {"the port closed", [](MemoryComm& c) { c.setIsopen(false); }, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryComm comm;
+        ASSERT_TRUE(comm.setIsopen(true).ok());
+        comm.setInputlength(15);
+        comm.setOncommreceivethreshold(15);
+        comm.setInputmode(InputMode::Binary);
+        QList<QByteArray> reads;
+        int depth = 0;
+        int deepest = 0;
+        QObject::connect(&comm, &MemoryComm::PortEvent, &comm, [&] {
+            deepest = std::max(deepest, ++depth);
+            reads << comm.input().bytes;
+            if (reads.size() == 1)
+                c.first(comm);
+            --depth;
+        });
+        comm.arriveNow(record(0) + record(15) + record(30));
+        EXPECT_TRUE(reads.isEmpty()) << "never from inside the device's hand-over";
+        settle(30);
+        ASSERT_FALSE(reads.isEmpty());
+        EXPECT_EQ(reads.first(), record(0));
+        EXPECT_EQ(reads.mid(1), c.after);
+        EXPECT_EQ(deepest, 1);
+    }
+}
+
+// A handler's own read or count can move bytes the device holds into the
+// control; their event comes after that handler, never inside it.
+TEST_F(SerialControlTest, BytesHandedOverInsideAHandlerComeAsTheNextEvent) {
+    armFor(15);
+    QList<QByteArray> reads;
+    int depth = 0;
+    int deepest = 0;
+    QObject::connect(&comm, &MemoryComm::PortEvent, &comm, [&] {
+        deepest = std::max(deepest, ++depth);
+        reads << comm.input().bytes;
+        comm.inputcount(); // this device counts by taking what it holds
+        --depth;
+    });
+    comm.holdInDevice(record(15) + record(30));
+    comm.arriveNow(record(0));
+    ASSERT_TRUE(waitFor([&] { return reads.size() == 3; }));
+    EXPECT_EQ(reads, (QList<QByteArray>{record(0), record(15), record(30)}));
+    EXPECT_EQ(deepest, 1);
+}
+
+// Records that came together cost one turn of the event loop, not one each;
+// a backlog of many still lets other work in between.
+TEST_F(SerialControlTest, AReadsRecordsAreHandledInOneTurnAndABacklogLetsOthersIn) {
+    struct Case {
+        const char* name;
+        int records;
+        bool allBeforeOthers;
+    };
+    const Case cases[] = {
+        {"a frame's worth", 10, true},
+        {"a long backlog", 1000, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryComm line;
+        ASSERT_TRUE(line.setIsopen(true).ok());
+        line.setInputlength(15);
+        line.setOncommreceivethreshold(15);
+        line.setInputmode(InputMode::Binary);
+        QList<QByteArray> reads;
+        qsizetype readsWhenOthersRan = -1;
+        QObject::connect(&line, &MemoryComm::PortEvent, &line, [&] {
+            reads << line.input().bytes;
+            if (reads.size() == 1)
+                QMetaObject::invokeMethod(
+                    &line, [&] { readsWhenOthersRan = reads.size(); }, Qt::QueuedConnection);
+        });
+        QByteArray backlog;
+        for (int r = 0; r < c.records; ++r)
+            backlog += record(char(r));
+        line.arriveNow(backlog);
+        ASSERT_TRUE(waitFor([&] { return reads.size() == c.records; }));
+        for (int r = 0; r < c.records; ++r)
+            ASSERT_EQ(reads[r], record(char(r))) << "record " << r;
+        ASSERT_GE(readsWhenOthersRan, 1);
+        if (c.allBeforeOthers)
+            EXPECT_EQ(readsWhenOthersRan, c.records);
+        else
+            EXPECT_LT(readsWhenOthersRan, c.records);
+    }
+}
+
 TEST_F(SerialControlTest, NoEventBeforeTheThresholdIsReachedNorWithThresholdZero) {
     Reader reader(comm);
     armFor(15);
@@ -549,6 +674,35 @@ TEST_F(SerialControlTest, AReadCarriesWhenItsLastByteCameOffTheLine) {
     const CommInput second = comm.input();
     EXPECT_EQ(second.bytes, record('p'));
     EXPECT_GT(second.receivedAt, first.receivedAt);
+}
+
+// A device that reads a backlog some time after its bytes came tells how
+// far apart they came: each record then carries its own time, back to back
+// up to the read, and none earlier than a record that came before it.
+TEST_F(SerialControlTest, RecordsOfABacklogCarryTimesBackToBackUpToTheRead) {
+    using std::chrono::milliseconds;
+    armFor(15);
+    QList<CommInput> reads;
+    QObject::connect(&comm, &MemoryComm::PortEvent, &comm, [&] { reads << comm.input(); });
+    comm.arriveNow(record('a'));
+    settle(30);
+    const auto beforeBacklog = veltrane::LineClock::now();
+    comm.arriveNow(record('b') + record('c'), milliseconds(1));
+    // Three records within a millisecond of the last: spread back at 1 ms a
+    // byte they would reach before the records before them.
+    comm.arriveNow(record('d') + record('e') + record('f'), milliseconds(1));
+    const auto afterBacklog = veltrane::LineClock::now();
+    ASSERT_TRUE(waitFor([&] { return reads.size() == 6; }));
+    EXPECT_EQ(reads[0].bytes, record('a'));
+    EXPECT_LT(reads[0].receivedAt, beforeBacklog);
+    EXPECT_EQ(reads[2].bytes, record('c'));
+    EXPECT_GE(reads[2].receivedAt, beforeBacklog);
+    EXPECT_LE(reads[2].receivedAt, afterBacklog);
+    EXPECT_EQ(reads[1].receivedAt, reads[2].receivedAt - milliseconds(15))
+        << "a record's 15 bytes take 15 ms at 1 ms a byte";
+    for (int r = 3; r < 6; ++r)
+        EXPECT_GE(reads[r].receivedAt, reads[r - 1].receivedAt) << "record " << r;
+    EXPECT_LE(reads[5].receivedAt, afterBacklog);
 }
 
 // After a stop the board may still be sending; the wait drops whatever comes
