@@ -79,8 +79,12 @@ void compareRecords(const Bytes& recorded, const Bytes& live, const RegisterSet&
     }
 }
 
+// A stream that ran until the end of the recording or of the live run was
+// cut by the port's close wherever the board then was: the bytes after its
+// last whole record or line tell nothing of the board.
 void compareStream(const capture::Exchange& recorded, const capture::Exchange& live,
-                   const RegisterSet& registers, const QString& prefix, QStringList& out) {
+                   bool cutByTheEnd, const RegisterSet& registers, const QString& prefix,
+                   QStringList& out) {
     const capture::Ask ask = recorded.command.ask;
     const QString what =
         ask == capture::Ask::StartScan ? QStringLiteral("record") : QStringLiteral("line");
@@ -92,7 +96,7 @@ void compareStream(const capture::Exchange& recorded, const capture::Exchange& l
                    .arg(l.whole.size())
                    .arg(what)
                    .arg(r.whole.size());
-    if (r.tail != l.tail)
+    if (r.tail != l.tail && !cutByTheEnd)
         out << QStringLiteral("%1: %2 bytes after the last whole %3, recorded %4")
                    .arg(prefix)
                    .arg(l.tail)
@@ -164,7 +168,8 @@ QStringList replyDifferences(const std::vector<capture::Exchange>& recorded,
         switch (r.command.ask) {
         case capture::Ask::StartScan:
         case capture::Ask::StartEncoder:
-            compareStream(r, l, registers, prefix, out);
+            compareStream(r, l, i + 1 == recorded.size() || i + 1 == live.size(), registers, prefix,
+                          out);
             continue;
         default:
             break;

@@ -169,11 +169,6 @@ TEST(ReplayCheck, OneLinePerDifferenceWithTheRequestAndItsTime) {
          request(kScanOn, records(3)),
          named("Product_ID"),
          {"1.500000 s scan on: 3 records, recorded 40"}},
-        {"a stream with a record cut short",
-         request(kScanOn, records(4)),
-         request(kScanOn, first(records(4), 55)),
-         named("Revision_ID"),
-         {"1.500000 s scan on: 10 bytes after the last whole record, recorded 0"}},
         {"a stream's SQUAL named",
          request(kScanOn, records(2, 0x40)),
          request(kScanOn, records(2, 0x30)),
@@ -190,15 +185,44 @@ TEST(ReplayCheck, OneLinePerDifferenceWithTheRequestAndItsTime) {
          request(kEncoderOn, text(line + "ENC 0000002 X=+000000 Y=+000000\r\n")),
          named("all"),
          {"1.500000 s encoder on, line 2: 33 bytes, recorded 32"}},
-        {"a line cut short",
-         request(kEncoderOn, text(line)),
-         request(kEncoderOn, text(line + "ENC 00")),
-         named("all"),
-         {"1.500000 s encoder on: 6 bytes after the last whole line, recorded 0"}},
     };
     for (const Row& row : rows)
         EXPECT_EQ(replyDifferences({row.recorded}, {row.live}, row.registers), row.lines)
             << row.what;
+}
+
+// A record or line cut short inside a run is a difference; the end of a
+// stream that ran until the end of a run was cut by the port's close
+// wherever the board then was, in the recording as in the live run.
+TEST(ReplayCheck, AStreamCutShortDiffersUnlessTheEndOfTheRunCutIt) {
+    const Bytes kScanOn = {0x31, 0x36};
+    const Bytes kEncoderOn = {0x31, 0x33};
+    const std::string line = "ENC 000001 X=+000000 Y=+000000\r\n";
+    const capture::Exchange after = request({0x80}, {0x56}, 3000000);
+    struct Row {
+        const char* what;
+        capture::Exchange recorded;
+        capture::Exchange live;
+        QStringList inARun; // a request follows the stream
+    };
+    const Row rows[] = {
+        {"a record cut short",
+         request(kScanOn, records(4)),
+         request(kScanOn, first(records(4), 55)),
+         {"1.500000 s scan on: 10 bytes after the last whole record, recorded 0"}},
+        {"a line cut short",
+         request(kEncoderOn, text(line)),
+         request(kEncoderOn, text(line + "ENC 00")),
+         {"1.500000 s encoder on: 6 bytes after the last whole line, recorded 0"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(replyDifferences({row.recorded, after}, {row.live, after}, named("all")),
+                  row.inARun);
+        EXPECT_EQ(replyDifferences({row.recorded}, {row.live}, named("all")), QStringList{});
+        EXPECT_EQ(replyDifferences({row.recorded, after}, {row.live}, named("all")),
+                  QStringList{"3.000000 s read 0: not sent"});
+    }
 }
 
 TEST(ReplayCheck, RequestsMissingOrAddedAreDifferencesToo) {
