@@ -47,12 +47,18 @@ DataPanel::DataPanel(QWidget* parent) : QAbstractScrollArea(parent) {
 }
 
 void DataPanel::replace(const QString& text) {
-    // Few lines go at once, many a slice at a time.
-    disposer_.dispose(text_.replace(text));
-    layout_.forget(text_.lines());
+    // A report replacing the report before, while scanning: only the lines
+    // whose values changed are painted again.
+    const bool shownFromTheTop = top_ == 0 && !hasSelection() && canBeSeen();
+    TextLines old = text_.replace(text);
     top_ = 0;
+    const QRegion changed =
+        shownFromTheTop ? layout_.rowsThatDiffer(text_.lines(), old) : QRegion(viewport()->rect());
+    // Few lines go at once, many a slice at a time.
+    disposer_.dispose(std::move(old));
+    layout_.forget(text_.lines());
     updateScrollBar();
-    viewport()->update();
+    viewport()->update(changed);
 }
 
 void DataPanel::clear() {
@@ -244,7 +250,12 @@ void DataPanel::paintEvent(QPaintEvent* event) {
         const qreal height = layout_.heightOf(line);
         // A line drawn outside its rows may reach the area from next door.
         const int reach = layout_.staysInItsRows(line) ? 0 : layout_.reachOutside();
-        if (y + height + reach >= area.top() && y - reach <= area.bottom())
+        // Lines between the parts of a paint (the values of a report that
+        // changed) are left as they are; a line touching a part is drawn.
+        const QRect rows = QRectF(0, y - reach, viewport()->width(), height + 2 * reach)
+                               .toAlignedRect()
+                               .adjusted(0, -1, 0, 1);
+        if (event->region().intersects(rows))
             layout_.draw(painter, line, y, text_.selectionIn(i), palette(), area);
         y += height;
     }

@@ -299,6 +299,28 @@ int LineLayout::bottomPage(const TextLines& lines) const {
     return std::max(1, fit);
 }
 
+QRegion LineLayout::rowsThatDiffer(const TextLines& now, const TextLines& was) const {
+    QRegion changed;
+    qreal y = firstLineY(0);
+    for (size_t i = 0; y <= height() && (i < now.size() || i < was.size()); ++i) {
+        const bool nowInside = i >= now.size() || staysInItsRows(now[i]);
+        const bool wasInside = i >= was.size() || staysInItsRows(was[i]);
+        if (i >= now.size() || i >= was.size() || !nowInside || !wasInside ||
+            heightOf(now[i]) != heightOf(was[i])) {
+            // A line that may draw outside its rows reaches the one above.
+            const int reach = nowInside && wasInside ? 0 : reachOutside();
+            const int from = int(std::floor(y)) - reach;
+            changed += QRect(0, from, width(), height() - from);
+            break;
+        }
+        const qreal rows = heightOf(now[i]);
+        if (now[i].text != was[i].text)
+            changed += QRectF(0, y, width(), rows).toAlignedRect();
+        y += rows;
+    }
+    return changed;
+}
+
 void LineLayout::forget(const TextLines& lines) {
     for (const TextLine& line : lines)
         line.forgetLayout();

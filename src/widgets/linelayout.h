@@ -8,6 +8,7 @@
 #include <QPointF>
 #include <QRawFont>
 #include <QRect>
+#include <QRegion>
 #include <QSize>
 #include <QString>
 #include <QTextOption>
@@ -86,6 +87,13 @@ public:
     // As a plain text widget counts them: how many of the last lines fit in
     // the view, at least one. It is the scroll bar's page.
     int bottomPage(const TextLines& lines) const;
+
+    // What of the view changes when `now` takes the place of `was`, both
+    // shown from their top line. A line in one row of its own, at the place
+    // of one of the same height, looks the same when its characters are the
+    // same; from the first line that may reach beyond its rows or moves
+    // those below it, everything below changes.
+    QRegion rowsThatDiffer(const TextLines& now, const TextLines& was) const;
 
     // Forgets how every line is laid out.
     void forget(const TextLines& lines);

@@ -353,6 +353,86 @@ TEST_F(DataPanelTest, BoardLinesInTheConsoleFontPaintOnlyTheirOwnRows) {
     }
 }
 
+// While scanning, each record's report replaces the one before: only the
+// lines whose characters changed are painted again, and the screen shows
+// what a panel painted afresh shows. From a line that changes its height
+// or may draw outside its rows, everything below it is painted; a view with
+// a selection or scrolled down is painted whole.
+TEST_F(DataPanelTest, AReportReplacingAReportPaintsOnlyTheLinesThatChanged) {
+    panel.setFont(consoleFont());
+    showPanel();
+    const QStringList base = report().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    auto changed = [&](std::vector<std::pair<int, QString>> lines) {
+        QStringList text = base;
+        for (auto& [index, line] : lines)
+            text[index] = line;
+        return text.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+    };
+    struct Case {
+        const char* name;
+        QString text;
+        std::function<void()> before; // after the first report is shown
+        std::vector<int> painted;     // the lines in view painted again; {-1}: all of them
+    };
+    const std::vector<int> all{-1};
+    const std::vector<Case> cases = {
+        {"the same report", report(), {}, {}},
+        {"two values",
+         changed(
+             {{3, "Register_3     3  - (R)   =   52"}, {11, "Register_11     11  - (R)   =   0"}}),
+         {},
+         {3, 11}},
+        {"a value a digit longer", changed({{5, "Register_5     5  - (R)   =   1855"}}), {}, {5}},
+        {"a line more", report() + QStringLiteral("More\r\n"), {}, {15}},
+        {"a line that wraps",
+         changed({{4, QString(120, QChar('w'))}}),
+         {},
+         {3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}},
+        {"an accented capital",
+         changed({{6, QStringLiteral("\u00c9T\u00c9")}}),
+         {},
+         {5, 6, 7, 8, 9, 10, 11, 12, 13, 14}},
+        {"a line less",
+         changed({}).section(QStringLiteral("\r\n"), 0, 13) + QStringLiteral("\r\n"),
+         {},
+         {}},
+        {"with a selection", report(),
+         [&] {
+             panel.select({2, 0}, {3, 4});
+         },
+         all},
+        {"scrolled down", report(),
+         [&] {
+             panel.replace(report() + lines(40, "more", "\r\n"));
+             QApplication::processEvents();
+             panel.verticalScrollBar()->setValue(2);
+         },
+         all},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        panel.replace(report());
+        if (c.before)
+            c.before();
+        QApplication::processEvents();
+        PaintSpy spy(panel.viewport());
+        panel.replace(c.text);
+        QApplication::processEvents();
+        std::vector<int> painted;
+        for (int i = 0; i < panel.lineCount(); ++i) {
+            if (!panel.viewport()->rect().contains(onLine(panel, i)))
+                break;
+            if (spy.painted.contains(onLine(panel, i)))
+                painted.push_back(i);
+        }
+        if (c.painted == all)
+            EXPECT_EQ(spy.painted, QRegion(panel.viewport()->rect()));
+        else
+            EXPECT_EQ(painted, c.painted);
+        EXPECT_EQ(onScreen(*panel.viewport()), paintedAfresh(panel));
+    }
+}
+
 // The panel lays its lines out its own way (no shaping in a fixed-pitch
 // font, only the new lines painted, the plain lines of a paint drawn
 // together in one glyph run), but shows each line
