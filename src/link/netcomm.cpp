@@ -67,10 +67,15 @@ constexpr int kMaxRecoveriesWithoutData = 100;
 // board keeps sending.
 constexpr int kMaxDrainReads = 64;
 
-// A frame of a 60 Hz display, rounded up to Qt's whole milliseconds: the
-// window, which paints at most once a frame, is then always ready to show
-// what a read brings in the same wake-up.
-constexpr std::chrono::milliseconds kDisplayFrame{17};
+// While bytes keep coming they are read every two frames of a 60 Hz
+// display, rounded up to Qt's whole milliseconds. The window, which paints
+// at most once a frame, shows what a read brings in the same wake-up: 30
+// pictures a second of a stream of 384 records, as smooth as a track needs
+// and more than a changing number can be read at. Each read and each paint
+// costs the same turn of the event loop and round trip to the X server
+// whatever it brings; at every frame they were most of the console's CPU
+// while scanning.
+constexpr std::chrono::milliseconds kStreamReadInterval{34};
 
 // How long a byte takes on the line: a start bit, the data bits, a parity
 // bit if any, the stop bits.
@@ -104,7 +109,7 @@ NETComm::NETComm(Resolver resolve, QObject* parent)
     pollOnlyEnd_.setInterval(200);
     pollOnlyEnd_.setSingleShot(true);
     connect(&pollOnlyEnd_, &QTimer::timeout, this, [this] { setPollOnly(false); });
-    paceTimer_.setInterval(kDisplayFrame);
+    paceTimer_.setInterval(kStreamReadInterval);
     paceTimer_.setTimerType(Qt::PreciseTimer);
     connect(&paceTimer_, &QTimer::timeout, this, &NETComm::onFrameTick);
 }

@@ -40,7 +40,7 @@ public:
 
     // While a reply is awaited and bytes keep coming, the device is read
     // once a frame rather than at every wake-up; a byte after a frame of
-    // quiet is read as it comes. A display frame by default.
+    // quiet is read as it comes. Two display frames by default.
     void setReadFrame(std::chrono::milliseconds frame) { paceTimer_.setInterval(frame); }
     std::chrono::milliseconds readFrame() const { return paceTimer_.intervalAsDuration(); }
     // Reads made once a frame because bytes kept coming.
