@@ -26,6 +26,14 @@ QByteArray record(char first) {
     return r;
 }
 
+// A control set up as the console sets it up for scan records: 15 bytes
+// whole, an event each.
+void armForRecords(MemoryComm& comm) {
+    comm.setInputlength(15);
+    comm.setOncommreceivethreshold(15);
+    comm.setInputmode(InputMode::Binary);
+}
+
 // Collects what each PortEvent handler reads, as the dispatcher would.
 struct Reader {
     MemoryComm& comm;
@@ -210,9 +218,7 @@ TEST_F(SerialControlTest, RecordsSplitAtEveryPointGiveTheSameEvents) {
     for (int cut = 1; cut < stream.size(); ++cut) {
         MemoryComm line;
         ASSERT_TRUE(line.setIsopen(true).ok());
-        line.setInputlength(15);
-        line.setOncommreceivethreshold(15);
-        line.setInputmode(InputMode::Binary);
+        armForRecords(line);
         Reader reader(line);
         line.feed(stream.left(cut));
         settle(2);
@@ -263,9 +269,7 @@ TEST(SerialControlDelivery, WhatAHandlerDoesDecidesWhatTheRestOfAReadGives) {
         SCOPED_TRACE(c.name);
         MemoryComm comm;
         ASSERT_TRUE(comm.setIsopen(true).ok());
-        comm.setInputlength(15);
-        comm.setOncommreceivethreshold(15);
-        comm.setInputmode(InputMode::Binary);
+        armForRecords(comm);
         QList<QByteArray> reads;
         int depth = 0;
         int deepest = 0;
@@ -322,9 +326,7 @@ TEST_F(SerialControlTest, AReadsRecordsAreHandledInOneTurnAndABacklogLetsOthersI
         SCOPED_TRACE(c.name);
         MemoryComm line;
         ASSERT_TRUE(line.setIsopen(true).ok());
-        line.setInputlength(15);
-        line.setOncommreceivethreshold(15);
-        line.setInputmode(InputMode::Binary);
+        armForRecords(line);
         QList<QByteArray> reads;
         qsizetype readsWhenOthersRan = -1;
         QObject::connect(&line, &MemoryComm::PortEvent, &line, [&] {
