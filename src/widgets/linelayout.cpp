@@ -303,6 +303,12 @@ QRegion LineLayout::rowsThatDiffer(const TextLines& now, const TextLines& was) c
     QRegion changed;
     qreal y = firstLineY(0);
     for (size_t i = 0; y <= height() && (i < now.size() || i < was.size()); ++i) {
+        // The same characters at the same place look the same, and lines
+        // that reach into their rows are drawn again with them.
+        if (i < now.size() && i < was.size() && now[i].text == was[i].text) {
+            y += heightOf(was[i]);
+            continue;
+        }
         const bool nowInside = i >= now.size() || staysInItsRows(now[i]);
         const bool wasInside = i >= was.size() || staysInItsRows(was[i]);
         if (i >= now.size() || i >= was.size() || !nowInside || !wasInside ||
@@ -314,8 +320,7 @@ QRegion LineLayout::rowsThatDiffer(const TextLines& now, const TextLines& was) c
             break;
         }
         const qreal rows = heightOf(now[i]);
-        if (now[i].text != was[i].text)
-            changed += QRectF(0, y, width(), rows).toAlignedRect();
+        changed += QRectF(0, y, width(), rows).toAlignedRect();
         y += rows;
     }
     return changed;
