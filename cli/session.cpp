@@ -189,8 +189,8 @@ void Session::request(Operation operation, Awaiting what, int ms, std::uint8_t a
             comm_.setOncommreceivethreshold(reply);
             comm_.setInputmode(InputMode::Binary);
         }
-        if (!sinceFirstRequest_.isValid())
-            sinceFirstRequest_.start();
+        if (!firstRequestAt_)
+            firstRequestAt_ = LineClock::now();
         sendOwn(operation, address, data);
         if (operation == Operation::WriteReg) {
             if (inv_.verify)
@@ -227,7 +227,7 @@ void Session::onPortEvent() {
         }
         return;
     case Awaiting::Record:
-        takeRecord(in.bytes);
+        takeRecord(in.bytes, in.receivedAt);
         return;
     case Awaiting::Frame:
         takeFrame(in.bytes);
@@ -265,12 +265,15 @@ void Session::verifyWrite() {
     request(Operation::ReadReg, Awaiting::Value, inv_.timeoutMs, inv_.address);
 }
 
-void Session::takeRecord(const QByteArray& block) {
+void Session::takeRecord(const QByteArray& block, LineClock::time_point at) {
     const std::optional<ScanRecord> record = scanRecordFrom(block);
     if (!record)
         return;
     line_.replyCame();
-    const double seconds = double(sinceFirstRequest_.nsecsElapsed()) / 1e9;
+    // When the record came, not when it was handled: the records of one read
+    // are handled together.
+    const double seconds =
+        std::max(0.0, std::chrono::duration<double>(at - firstRequestAt_.value_or(at)).count());
     QByteArray text;
     switch (inv_.format) {
     case ScanFormat::Report:

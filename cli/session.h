@@ -3,12 +3,12 @@
 #include "cli/arguments.h"
 #include "cli/output.h"
 #include "encoder/lineoutput.h"
+#include "link/linetap.h"
 #include "scan/scanreport.h"
 #include "wire/commands.h"
 #include "wire/linestate.h"
 
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 
@@ -95,7 +95,8 @@ private:
     void onInputDropped(qint64 bytes, qint64 replies);
 
     void takeValue(std::uint8_t value);
-    void takeRecord(const QByteArray& block);
+    // A record, with when its last byte came off the line.
+    void takeRecord(const QByteArray& block, LineClock::time_point at);
     void takeFrame(const QByteArray& block);
     void takeLines(const QByteArray& bytes);
     void verifyWrite();
@@ -121,7 +122,7 @@ private:
     bool lost_ = false;      // replies gave way in a full input buffer
     bool stopsSent_ = false; // the session's stops went out for the first request
     QTimer replyTimer_;
-    QElapsedTimer sinceFirstRequest_;
+    std::optional<LineClock::time_point> firstRequestAt_;
     int taken_ = 0; // records, frames or lines written so far
     RegLabels RegLabel_;
     EncoderLines lines_;

@@ -223,6 +223,32 @@ TEST_P(StoppedAndContinued, FollowSurvivesAThreeSecondStopWithNoLoss) {
 INSTANTIATE_TEST_SUITE_P(Lines, StoppedAndContinued,
                          ::testing::Values(LineKind::Direct, LineKind::Tcp), LineParamName());
 
+// A board scanning back to back sends a record every 2.6 ms, and the CLI
+// reads a few dozen milliseconds' worth at once: each CSV row still carries
+// when its record came off the line, not when the read was handled, so the
+// rows stand a record's time on the wire apart rather than in bunches.
+TEST(FollowedScan, EachRowCarriesWhenItsRecordCame) {
+    BoardSim board({"--scan-interval", "0", "--seed", "3"});
+    ASSERT_FALSE(board.device().isEmpty());
+    Cli scan({"--port", board.device(), "scan", "--follow", "--format", "csv"});
+    ASSERT_TRUE(waitFor([&] { return scan.out().count('\n') > 150; })) << scan.err().toStdString();
+    scan.signal(SIGINT);
+    ASSERT_TRUE(scan.finish());
+    QList<double> times;
+    const QList<QByteArray> lines = scan.out().split('\n');
+    for (qsizetype i = 1; i < lines.size(); ++i)
+        if (lines[i].count(',') == 15)
+            times << lines[i].left(lines[i].indexOf(',')).toDouble();
+    ASSERT_GT(times.size(), 150);
+    int apart = 0; // at least 2 ms apart, as written to the millisecond
+    for (qsizetype i = 1; i < times.size(); ++i) {
+        ASSERT_GE(times[i], times[i - 1]) << "row " << i;
+        if (times[i] - times[i - 1] >= 0.0019)
+            ++apart;
+    }
+    EXPECT_GE(apart, (times.size() - 1) * 3 / 4) << "of " << times.size() - 1 << " gaps";
+}
+
 // A UART that overruns on the far side loses bytes the console never sees:
 // only the board can count them.
 TEST(StalledHost, AnOverrunOnTheBoardsSideIsCountedThere) {
