@@ -15,11 +15,18 @@ add_dependencies(cli_program_test veltrane-cli)
 
 # The program on the chain a lab has: a board left streaming behind an
 # adapter with a latency timer, directly and through ser2net, and a host
-# that stalls. One ctest test per line, as the whole-console tests.
+# that stalls. One ctest test per line and request, so that they run side
+# by side.
 veltrane_test(cli_chain_test KIND unit TIMEOUT 300
     SOURCES cli/chain_test.cpp
     LIBS veltrane_imaging
-    SPLIT direct "-*/rfc2217:*/tcp" rfc2217 "*/rfc2217" tcp "*/tcp")
+    SPLIT direct.read "Lines/LeftStreaming.ARegisterRead*/direct"
+          direct.scan "Lines/LeftStreaming.AScanIs*/direct"
+          direct.frame "Lines/LeftStreaming.AFrameIs*/direct:Lines/StoppedAndContinued.*/direct"
+          rfc2217.read "Lines/LeftStreaming.ARegisterRead*/rfc2217"
+          rfc2217.scan "Lines/LeftStreaming.AScanIs*/rfc2217"
+          rfc2217.frame "Lines/LeftStreaming.AFrameIs*/rfc2217"
+          tcp "*/tcp" host "StalledHost.*:FollowedScan.*")
 target_compile_definitions(cli_chain_test PRIVATE VELTRANE_CLI_EXE="$<TARGET_FILE:veltrane-cli>")
 add_dependencies(cli_chain_test veltrane-cli)
 
