@@ -79,7 +79,7 @@ std::optional<FrameFile> frameFileOf(const QString& path);
 // and so on (more digits past 999).
 QString numberedPath(const QString& path, int n);
 
-// What --help prints.
+// What --help prints (cli/helptext.cpp).
 QString helpText();
 
 // The forms the parser takes, each as the help text shows it: "--port PORT",
