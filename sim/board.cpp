@@ -105,16 +105,16 @@ void Board::reply(std::span<const std::uint8_t> bytes, Reply kind) {
     if (settings_.garbageRate > 0 && faults_.unit() < settings_.garbageRate) {
         const std::uint32_t count = 1 + faults_.below(kGarbageBurstMax);
         for (std::uint32_t i = 0; i < count; ++i)
-            out_.push_back(static_cast<std::uint8_t>(faults_.next() & 0xFF));
+            out_.append(static_cast<std::uint8_t>(faults_.next() & 0xFF));
     }
-    out_.insert(out_.end(), bytes.begin(), bytes.end());
+    out_.append(bytes);
     // A reply of no bytes (a frame cut to nothing) never goes out.
     if (!lineFree())
         going_ = kind;
 }
 
 std::span<const std::uint8_t> Board::outgoing() const {
-    std::span<const std::uint8_t> waiting(out_.data() + outBegin_, out_.size() - outBegin_);
+    std::span<const std::uint8_t> waiting = out_.waiting();
     if (settings_.hangupAfter) {
         const std::uint64_t left =
             *settings_.hangupAfter - std::min(counts_.bytes, *settings_.hangupAfter);
@@ -125,12 +125,8 @@ std::span<const std::uint8_t> Board::outgoing() const {
 }
 
 void Board::sent(std::size_t count) {
-    count = std::min(count, out_.size() - outBegin_);
-    outBegin_ += count;
-    counts_.bytes += count;
-    if (outBegin_ == out_.size()) {
-        out_.clear();
-        outBegin_ = 0;
+    counts_.bytes += out_.take(count);
+    if (out_.empty()) {
         if (going_) {
             switch (*std::exchange(going_, std::nullopt)) {
             case Reply::Value:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sim/outbox.h"
 #include "sim/rng.h"
 #include "sim/sensor.h"
 #include "wire/commands.h"
@@ -102,8 +103,7 @@ private:
     Nanos nextLine_{0};
     std::uint64_t lineNumber_ = 0;
 
-    std::vector<std::uint8_t> out_;
-    std::size_t outBegin_ = 0;
+    Outbox out_;
     // The reply on the line; only one goes out at a time.
     std::optional<Reply> going_;
     SentCounts counts_;

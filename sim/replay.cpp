@@ -327,8 +327,7 @@ void Replay::run(Nanos now) {
         for (const Cut& cut : cuts_)
             if (cut.from > position_ && cut.from < limit)
                 limit = cut.from;
-        out_.insert(out_.end(), board_.begin() + std::ptrdiff_t(position_),
-                    board_.begin() + std::ptrdiff_t(limit));
+        out_.append(std::span(board_).subspan(position_, limit - position_));
         for (Stream& s : streams_)
             if (!s.implicit && s.lastUnit >= position_ && s.lastUnit < limit &&
                 (!s.stopAnchor || matched_ < *s.stopAnchor))
@@ -349,17 +348,11 @@ void Replay::run(Nanos now) {
 }
 
 std::span<const std::uint8_t> Replay::outgoing() const {
-    return {out_.data() + outBegin_, out_.size() - outBegin_};
+    return out_.waiting();
 }
 
 void Replay::sent(std::size_t count) {
-    count = std::min(count, out_.size() - outBegin_);
-    outBegin_ += count;
-    counts_.bytes += count;
-    if (outBegin_ == out_.size()) {
-        out_.clear();
-        outBegin_ = 0;
-    }
+    counts_.bytes += out_.take(count);
 }
 
 std::optional<Nanos> Replay::wakeAt() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sim/outbox.h"
 #include "wire/capture.h"
 #include "wire/exchange.h"
 
@@ -157,8 +158,7 @@ private:
         std::size_t to = 0;
     };
     std::vector<Cut> cuts_;
-    std::vector<std::uint8_t> out_;
-    std::size_t outBegin_ = 0;
+    Outbox out_;
     std::vector<Divergence> divergences_;
     ReplayCounts counts_;
 };
