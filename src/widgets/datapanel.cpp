@@ -48,17 +48,41 @@ DataPanel::DataPanel(QWidget* parent) : QAbstractScrollArea(parent) {
 
 void DataPanel::replace(const QString& text) {
     // A report replacing the report before, while scanning: only the lines
-    // whose values changed are painted again.
+    // whose values changed are painted again. The records of one read come
+    // in one turn of the event loop, so the lines are compared once, after
+    // the last of them, with what the screen showed before the first.
     const bool shownFromTheTop = top_ == 0 && !hasSelection() && canBeSeen();
     TextLines old = text_.replace(text);
     top_ = 0;
-    const QRegion changed =
-        shownFromTheTop ? layout_.rowsThatDiffer(text_.lines(), old) : QRegion(viewport()->rect());
-    // Few lines go at once, many a slice at a time.
+    if (!shownFromTheTop) {
+        forgetShownLines();
+        viewport()->update();
+    } else if (!comparing_) {
+        shown_ = std::move(old);
+        comparing_ = true;
+        QMetaObject::invokeMethod(this, &DataPanel::markChangedLines, Qt::QueuedConnection);
+    }
+    // Few lines go at once, many a slice at a time (none here when they are
+    // the lines shown). The lines that stayed keep their layouts; the others
+    // have none yet.
     disposer_.dispose(std::move(old));
-    layout_.forget(text_.lines());
     updateScrollBar();
-    viewport()->update(changed);
+}
+
+void DataPanel::markChangedLines() {
+    if (!comparing_)
+        return;
+    comparing_ = false;
+    if (top_ == 0 && !hasSelection() && canBeSeen())
+        viewport()->update(layout_.rowsThatDiffer(text_.lines(), shown_));
+    else
+        viewport()->update();
+    disposer_.dispose(std::move(shown_));
+}
+
+void DataPanel::forgetShownLines() {
+    comparing_ = false;
+    disposer_.dispose(std::move(shown_));
 }
 
 void DataPanel::clear() {
@@ -68,6 +92,8 @@ void DataPanel::clear() {
 void DataPanel::prepend(const QString& block) {
     if (block.isEmpty())
         return;
+    // What changed on the screen is marked before the lines shown move.
+    markChangedLines();
     const bool atTop = top_ == 0;
     const int added = text_.prepend(block);
     text_.keepNewest(kMaxLines);

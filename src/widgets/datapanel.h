@@ -53,7 +53,11 @@ public:
 
     // Replaces everything the panel held with `text` and shows its top. The
     // cost does not grow with what the panel held: a big old text is set
-    // aside and freed a slice at a time after this returns.
+    // aside and freed a slice at a time after this returns. A text that
+    // replaces one shown from its top is compared with what the screen
+    // shows once the turn of the event loop is over, and only what differs
+    // is painted: the reports of the records of one read, one after the
+    // other, are compared once.
     void replace(const QString& text);
 
     // Puts `block` in front of the present text, then drops the oldest lines
@@ -132,6 +136,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Marks to be painted again what differs between the lines shown before
+    // the reports that replaced them since and the lines now; nothing when
+    // no report waits to be compared.
+    void markChangedLines();
+    void forgetShownLines();
     // After lines came in at the top of a view at the top: moves what was
     // shown down by the new lines' height and paints only what that leaves.
     void paintNewLinesAtTop(int added, bool endsWithLineEnd);
@@ -150,6 +159,10 @@ private:
     const QBrush& background() const;
 
     PanelText text_;
+    // While a report replaced the report shown, the lines shown then, until
+    // markChangedLines() compares them with the newest.
+    TextLines shown_;
+    bool comparing_ = false;
     LineLayout layout_;
     LineDisposer disposer_;
     QPointer<QWidget> cover_;

@@ -98,6 +98,7 @@ void LineLayout::measureRows() {
     rowHeight_ = 0;
     rowFont_ = QRawFont();
     rowInkInside_ = false;
+    rowInkNearItsCell_ = false;
     reachOutside_ = int(std::ceil(QFontMetricsF(font_).lineSpacing()));
     if (!QFontInfo(font_).fixedPitch())
         return;
@@ -143,6 +144,10 @@ void LineLayout::measureRows() {
     for (size_t i = 0; i < rowGlyphs_.size(); ++i)
         rowInked_[i] = !rowFont_.pathForGlyph(rowGlyphs_[i]).isEmpty();
     rowInkInside_ = drawsInsideItsRow(ascii);
+    rowInkNearItsCell_ = std::all_of(rowGlyphs_.begin(), rowGlyphs_.end(), [&](quint32 glyph) {
+        const QRectF ink = rowFont_.boundingRect(glyph);
+        return ink.isEmpty() || (ink.left() >= -charAdvance_ && ink.right() <= 2 * charAdvance_);
+    });
 }
 
 bool LineLayout::drawsInsideItsRow(const QString& text) {
@@ -157,7 +162,7 @@ bool LineLayout::drawsInsideItsRow(const QString& text) {
     {
         QPainter painter(&ink);
         painter.setFont(font_);
-        drawPlain(painter, text, QPointF(kMargin, top + rowAscent_));
+        drawPlain(painter, text, QPointF(kMargin, top + rowAscent_), ink.rect());
         drawQueued(painter);
     }
     for (int y = 0; y < ink.height(); ++y) {
@@ -175,7 +180,7 @@ void LineLayout::draw(QPainter& painter, const TextLine& line, qreal y,
                       QRect clip) {
     if (isPlain(line) && !selected) {
         // Where a laid-out row would put the same glyphs.
-        drawPlain(painter, line.text, QPointF(kMargin, y + rowAscent_));
+        drawPlain(painter, line.text, QPointF(kMargin, y + rowAscent_), clip);
         return;
     }
     QList<QTextLayout::FormatRange> selections;
@@ -196,14 +201,22 @@ void LineLayout::draw(QPainter& painter, const TextLine& line, qreal y,
     line.layout->draw(&painter, QPointF(0, y), selections, clip);
 }
 
-void LineLayout::drawPlain(QPainter& painter, const QString& text, QPointF at) {
+void LineLayout::drawPlain(QPainter& painter, const QString& text, QPointF at, QRect clip) {
     if (!rowFont_.isValid()) {
         painter.drawText(at, text);
         return;
     }
+    // Only the glyphs whose ink can reach the clip: those whose cell is
+    // within a cell of it, where no glyph reaches further.
+    qsizetype from = 0;
+    qsizetype to = text.size();
+    if (rowInkNearItsCell_ && !clip.isNull()) {
+        from = std::max<qsizetype>(0, qsizetype(std::floor((clip.left() - at.x()) / charAdvance_)) - 1);
+        to = std::min(to, qsizetype(std::ceil((clip.right() + 1 - at.x()) / charAdvance_)) + 1);
+    }
     // Each glyph where the line's own run would put it: Qt adds a run's
     // position to each glyph's, in this order.
-    for (qsizetype i = 0; i < text.size(); ++i) {
+    for (qsizetype i = from; i < to; ++i) {
         const size_t c = text[i].unicode() - 0x20u;
         if (!rowInked_[c])
             continue;
@@ -306,7 +319,8 @@ QRegion LineLayout::rowsThatDiffer(const TextLines& now, const TextLines& was) c
         // The same characters at the same place look the same, and lines
         // that reach into their rows are drawn again with them.
         if (i < now.size() && i < was.size() && now[i].text == was[i].text) {
-            y += heightOf(was[i]);
+            // The new line holds the layout, if either has one.
+            y += heightOf(now[i]);
             continue;
         }
         const bool nowInside = i >= now.size() || staysInItsRows(now[i]);
@@ -320,10 +334,25 @@ QRegion LineLayout::rowsThatDiffer(const TextLines& now, const TextLines& was) c
             break;
         }
         const qreal rows = heightOf(now[i]);
-        changed += QRectF(0, y, width(), rows).toAlignedRect();
+        changed += isPlain(now[i]) && isPlain(was[i]) && rowInkNearItsCell_
+                       ? cellsThatDiffer(now[i].text, was[i].text, y)
+                       : QRectF(0, y, width(), rows).toAlignedRect();
         y += rows;
     }
     return changed;
+}
+
+QRect LineLayout::cellsThatDiffer(const QString& now, const QString& was, qreal y) const {
+    const qsizetype shorter = std::min(now.size(), was.size());
+    qsizetype first = 0;
+    while (first < shorter && now[first] == was[first])
+        ++first;
+    const qsizetype end = std::max(now.size(), was.size());
+    // Two cells either side: a glyph's ink reaches at most one cell past
+    // its own, and the other takes up what hinting and smoothing may add.
+    const qreal left = kMargin + qreal(first - 2) * charAdvance_;
+    const qreal right = kMargin + qreal(end + 2) * charAdvance_;
+    return QRectF(left, y, right - left, rowHeight_).toAlignedRect() & QRect(0, 0, width(), INT_MAX);
 }
 
 void LineLayout::forget(const TextLines& lines) {

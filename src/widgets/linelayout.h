@@ -91,9 +91,14 @@ public:
     // What of the view changes when `now` takes the place of `was`, both
     // shown from their top line. A line in one row of its own, at the place
     // of one of the same height, looks the same when its characters are the
-    // same; from the first line that may reach beyond its rows or moves
-    // those below it, everything below changes.
+    // same, and a plain one changes only from its first changed character
+    // on; from the first line that may reach beyond its rows or moves those
+    // below it, everything below changes.
     QRegion rowsThatDiffer(const TextLines& now, const TextLines& was) const;
+    // Of a plain line `was` that becomes `now`, at `y`: the cells from the
+    // first character that differs to the end of the longer, with a margin
+    // that holds what the glyphs' ink may reach of their neighbours.
+    QRect cellsThatDiffer(const QString& now, const QString& was, qreal y) const;
 
     // Forgets how every line is laid out.
     void forget(const TextLines& lines);
@@ -103,10 +108,10 @@ public:
 
 private:
     QTextOption textOption() const;
-    // Draws a plain line with its baseline's start at `at`: at once when the
-    // row has no glyphs of its own, otherwise with the next drawQueued(), so
-    // that the plain lines of a paint go in one glyph run.
-    void drawPlain(QPainter& painter, const QString& text, QPointF at);
+    // Draws a plain line with its baseline's start at `at`, within `clip`:
+    // at once when the row has no glyphs of its own, otherwise with the next
+    // drawQueued(), so that the plain lines of a paint go in one glyph run.
+    void drawPlain(QPainter& painter, const QString& text, QPointF at, QRect clip);
     void measureRows();
     // Whether `text`, printable ASCII in the measured row, draws only
     // inside its row's pixels.
@@ -131,6 +136,10 @@ private:
     std::array<bool, 0x7F - 0x20> rowInked_{};
     // Every glyph of the row draws inside the row's height.
     bool rowInkInside_ = false;
+    // No glyph's outline reaches more than a cell past its own cell: a
+    // plain line that changes is painted again from the characters that
+    // changed on, not the whole row.
+    bool rowInkNearItsCell_ = false;
     int reachOutside_ = 0;
     // The glyphs of the plain lines queued at a paint, and where they go.
     std::vector<quint32> glyphs_;

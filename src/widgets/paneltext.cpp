@@ -8,9 +8,27 @@ namespace veltrane {
 TextLines PanelText::replace(const QString& text) {
     TextLines old;
     old.swap(lines_);
-    characters_ = 0;
+    characters_ = text.size();
     anchor_ = cursor_ = {};
-    prepend(text);
+    if (text.isEmpty())
+        return old;
+    const std::vector<LineSpan> spans = splitLines(text);
+    // The last piece is a line only when something follows the last line
+    // end.
+    const size_t count = spans.back().length > 0 ? spans.size() : spans.size() - 1;
+    for (size_t i = 0; i < count; ++i) {
+        const LineSpan& span = spans[i];
+        const QStringView characters = QStringView(text).mid(span.start, span.length);
+        // A report replacing a report: the lines whose values stayed are
+        // the same lines, their characters shared and their layouts kept.
+        if (i < old.size() && old[i].end == span.end && old[i].text == characters) {
+            TextLine& same = old[i];
+            lines_.push_back(
+                TextLine{same.text, same.end, std::move(same.layout), same.height, same.plain});
+        } else {
+            lines_.push_back(TextLine{characters.toString(), span.end, nullptr, 0});
+        }
+    }
     return old;
 }
 

@@ -38,7 +38,10 @@ struct LineSelection {
 class PanelText {
 public:
     // Puts the lines of `text` in place of all there were and gives the old
-    // ones back, for the caller to free when it suits. The selection goes.
+    // ones back, for the caller to free when it suits. A line with the
+    // characters and the end of the old line at its place takes over its
+    // layout: the old one keeps its characters but no longer its layout.
+    // The selection goes.
     [[nodiscard]] TextLines replace(const QString& text);
 
     // Puts `block` in front of the text; a last piece of it without a line

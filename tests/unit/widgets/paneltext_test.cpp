@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <QStringList>
+#include <QTextLayout>
+
+#include <memory>
 
 #include <vector>
 
@@ -281,6 +284,52 @@ TEST(PanelText, ReplacingGivesTheOldLinesBackAndDropsTheSelection) {
     EXPECT_EQ(panel.text(), "new\r\n");
     EXPECT_EQ(panel.characterCount(), 5);
     EXPECT_FALSE(panel.hasSelection());
+}
+
+// A report replacing a report, as while scanning: the text comes back
+// exactly as the new one went in, and a line keeps its layout only where
+// the old line at its place had the same characters and the same end.
+TEST(PanelText, ALineThatStaysTakesOverItsLayout) {
+    struct Case {
+        const char* name;
+        QString was;
+        QString now;
+        std::vector<bool> kept; // for each new line
+    };
+    const std::vector<Case> cases = {
+        {"the same report", "a = 1\r\nb = 2\r\n", "a = 1\r\nb = 2\r\n", {true, true}},
+        {"a value changed", "a = 1\r\nb = 2\r\nc = 3\r\n", "a = 1\r\nb = 7\r\nc = 3\r\n",
+         {true, false, true}},
+        {"the same characters, another end", "a\r\nb\r\n", "a\nb\r\n", {false, true}},
+        {"a line more", "a\r\n", "a\r\nb\r\n", {true, false}},
+        {"a line less", "a\r\nb\r\n", "a\r\n", {true}},
+        {"a last line without an end", "a\r\nb", "a\r\nb", {true, true}},
+        {"an end added to the last line", "a\r\nb", "a\r\nb\r\n", {true, false}},
+        {"a lone CR and empty lines", "a\r\n\n\rb", "a\r\n\n\rc", {true, true, true, false}},
+        {"emptied", "a\r\n", "", {}},
+        {"from empty", "", "a\r\n", {false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PanelText panel = holding(c.was);
+        std::vector<const QTextLayout*> layouts;
+        for (const TextLine& line : panel.lines()) {
+            line.layout = std::make_unique<QTextLayout>(line.text);
+            layouts.push_back(line.layout.get());
+        }
+        const TextLines old = panel.replace(c.now);
+        EXPECT_EQ(old.size(), layouts.size());
+        EXPECT_EQ(panel.text(), c.now);
+        EXPECT_EQ(panel.characterCount(), c.now.size());
+        ASSERT_EQ(size_t(panel.lineCount()), c.kept.size());
+        for (int i = 0; i < panel.lineCount(); ++i) {
+            const QTextLayout* layout = panel.at(i).layout.get();
+            if (c.kept[size_t(i)])
+                EXPECT_TRUE(layout && layout == layouts[size_t(i)]) << "line " << i;
+            else
+                EXPECT_EQ(layout, nullptr) << "line " << i;
+        }
+    }
 }
 
 } // namespace

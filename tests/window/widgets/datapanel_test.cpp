@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFontMetricsF>
 #include <QMenu>
 #include <QPaintEvent>
 #include <QPainter>
@@ -72,12 +73,14 @@ DataPanel::Position positionOf(const QString& text, qsizetype index) {
 }
 
 // What a panel in the same font and of the same size shows when it is given
-// `panel`'s text and painted afresh.
+// `panel`'s text, selection and scroll bar's place and painted afresh.
 QImage paintedAfresh(const DataPanel& panel) {
     DataPanel fresh;
     fresh.setFont(panel.font());
     fresh.resize(panel.size());
     fresh.replace(panel.text());
+    fresh.select(panel.content().anchor(), panel.content().cursor());
+    fresh.verticalScrollBar()->setValue(panel.verticalScrollBar()->value());
     fresh.show();
     if (!QTest::qWaitForWindowExposed(&fresh)) {
         ADD_FAILURE() << "the fresh panel was never shown";
@@ -354,10 +357,12 @@ TEST_F(DataPanelTest, BoardLinesInTheConsoleFontPaintOnlyTheirOwnRows) {
 }
 
 // While scanning, each record's report replaces the one before: only the
-// lines whose characters changed are painted again, and the screen shows
-// what a panel painted afresh shows. From a line that changes its height
-// or may draw outside its rows, everything below it is painted; a view with
-// a selection or scrolled down is painted whole.
+// lines whose characters changed are painted again, of a plain line only
+// the characters from the first that changed on (a value, a few cells of
+// the row), and the screen shows what a panel painted afresh shows. From a
+// line that changes its height or may draw outside its rows, everything
+// below it is painted; a view with a selection or scrolled down is painted
+// whole.
 TEST_F(DataPanelTest, AReportReplacingAReportPaintsOnlyTheLinesThatChanged) {
     panel.setFont(consoleFont());
     showPanel();
@@ -373,6 +378,7 @@ TEST_F(DataPanelTest, AReportReplacingAReportPaintsOnlyTheLinesThatChanged) {
         QString text;
         std::function<void()> before; // after the first report is shown
         std::vector<int> painted;     // the lines in view painted again; {-1}: all of them
+        int cells = 0;                // the widest a line is painted, in cells; 0: any
     };
     const std::vector<int> all{-1};
     const std::vector<Case> cases = {
@@ -381,8 +387,13 @@ TEST_F(DataPanelTest, AReportReplacingAReportPaintsOnlyTheLinesThatChanged) {
          changed(
              {{3, "Register_3     3  - (R)   =   52"}, {11, "Register_11     11  - (R)   =   0"}}),
          {},
-         {3, 11}},
-        {"a value a digit longer", changed({{5, "Register_5     5  - (R)   =   1855"}}), {}, {5}},
+         {3, 11},
+         9},
+        {"a value a digit longer",
+         changed({{5, "Register_5     5  - (R)   =   1855"}}),
+         {},
+         {5},
+         9},
         {"a line more", report() + QStringLiteral("More\r\n"), {}, {15}},
         {"a line that wraps",
          changed({{4, QString(120, QChar('w'))}}),
@@ -409,26 +420,133 @@ TEST_F(DataPanelTest, AReportReplacingAReportPaintsOnlyTheLinesThatChanged) {
          },
          all},
     };
+    // A report is compared with the one shown once the turn of the loop it
+    // came in is over, and the lines that changed are painted in the next.
+    const auto shown = [] {
+        QApplication::processEvents();
+        QApplication::processEvents();
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         panel.replace(report());
         if (c.before)
             c.before();
-        QApplication::processEvents();
+        shown();
         PaintSpy spy(panel.viewport());
         panel.replace(c.text);
-        QApplication::processEvents();
+        shown();
+        // The value's cells: a few of the row's, the digits at the right
+        // of the label.
+        const qreal cell = QFontMetricsF(panel.font()).horizontalAdvance(QChar('0'));
         std::vector<int> painted;
         for (int i = 0; i < panel.lineCount(); ++i) {
-            if (!panel.viewport()->rect().contains(onLine(panel, i)))
+            const QPoint middle = onLine(panel, i);
+            if (!panel.viewport()->rect().contains(middle))
                 break;
-            if (spy.painted.contains(onLine(panel, i)))
-                painted.push_back(i);
+            const QRect row =
+                (spy.painted & QRect(0, middle.y(), panel.viewport()->width(), 1)).boundingRect();
+            if (row.isEmpty())
+                continue;
+            painted.push_back(i);
+            if (c.cells > 0) {
+                EXPECT_LE(row.width(), c.cells * cell) << "line " << i;
+            }
         }
         if (c.painted == all)
             EXPECT_EQ(spy.painted, QRegion(panel.viewport()->rect()));
         else
             EXPECT_EQ(painted, c.painted);
+        EXPECT_EQ(onScreen(*panel.viewport()), paintedAfresh(panel));
+    }
+}
+
+// The records of one read are handled in one turn of the event loop, each
+// report replacing the one before: the lines are compared once the turn is
+// over, with what the screen showed before the first, so a value that
+// changed and came back is not painted at all. Whatever else happens to
+// the panel in the same turn, the screen then shows what a panel painted
+// afresh shows.
+TEST_F(DataPanelTest, ReportsOfOneTurnAreComparedWithWhatTheScreenShowed) {
+    panel.setFont(consoleFont());
+    showPanel();
+    const QStringList base = report().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    auto with = [&](int index, const QString& line) {
+        QStringList text = base;
+        text[index] = line;
+        return text.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+    };
+    const QString line3 = with(3, "Register_3     3  - (R)   =   52");
+    const QString line5 = with(5, "Register_5     5  - (R)   =   86");
+    struct Case {
+        const char* name;
+        std::function<void()> turn;
+        std::optional<std::vector<int>> painted; // the lines painted again, where checked
+    };
+    const std::vector<Case> cases = {
+        {"a value that changed and came back",
+         [&] {
+             panel.replace(line3);
+             panel.replace(report());
+             panel.replace(line5);
+         },
+         std::vector<int>{5}},
+        {"three reports, the last as the first", [&] {
+             panel.replace(line3);
+             panel.replace(line5);
+             panel.replace(report());
+         },
+         std::vector<int>{}},
+        {"lines in front after a report", [&] {
+             panel.replace(line3);
+             panel.prepend(QStringLiteral("ENC 000001 X=+000001 Y=+000002\r\n"));
+         },
+         std::nullopt},
+        {"lines in front after a report, the new first line the old", [&] {
+             // The screen's lines move down under the new one: the first
+             // line, changed, must be marked before they move.
+             panel.replace(with(0, base[1]));
+             panel.prepend(base[0] + QStringLiteral("\r\n"));
+         },
+         std::nullopt},
+        {"a selection after a report", [&] {
+             panel.replace(line3);
+             panel.select({1, 0}, {2, 3});
+         },
+         std::nullopt},
+        {"a report after a selection", [&] {
+             panel.select({1, 0}, {2, 3});
+             panel.replace(line3);
+         },
+         std::nullopt},
+        {"scrolled down after a report", [&] {
+             panel.replace(line3 + lines(40, "more", "\r\n"));
+             panel.verticalScrollBar()->setValue(3);
+         },
+         std::nullopt},
+        {"emptied after a report", [&] {
+             panel.replace(line3);
+             panel.clear();
+         },
+         std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        panel.replace(report());
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+        PaintSpy spy(panel.viewport());
+        c.turn();
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+        if (c.painted) {
+            std::vector<int> painted;
+            for (int i = 0; i < panel.lineCount(); ++i) {
+                const QPoint middle = onLine(panel, i);
+                if (!(spy.painted & QRect(0, middle.y(), panel.viewport()->width(), 1)).isEmpty())
+                    painted.push_back(i);
+            }
+            EXPECT_EQ(painted, *c.painted);
+        }
         EXPECT_EQ(onScreen(*panel.viewport()), paintedAfresh(panel));
     }
 }
