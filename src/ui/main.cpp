@@ -74,6 +74,15 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // On X the window's pictures go to the server through its socket, not
+    // through shared memory: the console repaints a few small areas at a
+    // time (values, a mark, a bit), and with shared memory Qt waits for the
+    // server at every paint before it may draw into the picture again, a
+    // round trip that costs the console and the server more than the few
+    // bytes it saves. Set before Qt reads it, unless the environment
+    // already names it.
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+        qputenv("QT_XCB_NO_MITSHM", "1");
     qtMessages = qInstallMessageHandler(startupMessages);
     QApplication app(argc, argv);
     qInstallMessageHandler(qtMessages);
