@@ -76,7 +76,8 @@ void Console::ResetStopWatch() {
 void Console::TimeSpent() {
     const auto ms =
         static_cast<std::int32_t>(std::lround(static_cast<double>(HiTimer_.nsecsElapsed()) / 1e6));
-    c_.LabelTimer.setText(QStringLiteral("Operation Time = %1 ms").arg(ms));
+    c_.LabelTimer.setText(QLatin1String("Operation Time = ") + QString::number(ms) +
+                          QLatin1String(" ms"));
 }
 
 void Console::NETCommPortEvent() {

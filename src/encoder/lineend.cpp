@@ -19,6 +19,9 @@ std::vector<LineSpan> splitLines(QStringView text) {
     qsizetype start = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text[i].unicode();
+        // Most characters are none of them: one test passes them.
+        if (c > kCr && c < 0x2029)
+            continue;
         LineEnd end;
         qsizetype width = 1;
         if (c == kLf) {

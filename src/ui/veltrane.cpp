@@ -55,6 +55,8 @@ QFont courier(int pixelSize, bool bold = false) {
 // draws the same pixels for less; and a label of a fixed size does not have
 // its parent look at its size again at each change.
 void changesOften(QLabel* label) {
+    // Its texts are plain: no change is looked through for markup.
+    label->setTextFormat(Qt::PlainText);
     QFont font = label->font();
     font.setStyleStrategy(QFont::PreferNoShaping);
     label->setFont(font);
