@@ -1,15 +1,12 @@
 #include "cli/session.h"
 
 #include "cli/porttext.h"
-#include "imaging/frameexport.h"
+#include "cli/replyoutput.h"
 #include "link/netcomm.h"
 #include "link/serialcontrol.h"
-#include "scan/scanrows.h"
 #include "wire/line.h"
 
-#include <QBuffer>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cerrno>
@@ -22,10 +19,6 @@ namespace {
 
 // How long past --timeout the outcome of an open is awaited.
 constexpr int kOpenOutcomeGraceMs = 1000;
-
-QByteArray latin1(const QString& text) {
-    return text.toLatin1();
-}
 
 } // namespace
 
@@ -244,7 +237,7 @@ void Session::takeValue(std::uint8_t value) {
     if (verifying_) {
         if (value != inv_.value) {
             say(QStringLiteral("%1: wrote %2, read back %3")
-                    .arg(commandText())
+                    .arg(commandText(inv_))
                     .arg(inv_.value)
                     .arg(value));
             finish(status::kVerifyFailed);
@@ -253,10 +246,7 @@ void Session::takeValue(std::uint8_t value) {
         finish(status::kDone);
         return;
     }
-    const QByteArray text =
-        inv_.hex ? QByteArray("0x") + QByteArray::number(value, 16).rightJustified(2, '0')
-                 : QByteArray::number(value);
-    if (emitOut(text + '\n'))
+    if (emitOut(valueText(value, inv_.hex)))
         finish(status::kDone);
 }
 
@@ -274,24 +264,7 @@ void Session::takeRecord(const QByteArray& block, LineClock::time_point at) {
     // are handled together.
     const double seconds =
         std::max(0.0, std::chrono::duration<double>(at - firstRequestAt_.value_or(at)).count());
-    QByteArray text;
-    switch (inv_.format) {
-    case ScanFormat::Report:
-        // Reports follow one another with an empty line between.
-        if (taken_ > 0)
-            text = "\r\n";
-        text += latin1(scanReport(RegLabel_, *record));
-        break;
-    case ScanFormat::Csv:
-        if (taken_ == 0)
-            text = scanCsvHeader();
-        text += scanCsvRow(seconds, *record);
-        break;
-    case ScanFormat::Json:
-        text = scanJsonLine(seconds, *record);
-        break;
-    }
-    if (!emitOut(text))
+    if (!emitOut(recordText(*record, inv_.format, RegLabel_, seconds, taken_ == 0)))
         return;
     ++taken_;
     if (!inv_.follow && taken_ >= inv_.count) {
@@ -310,27 +283,13 @@ void Session::takeFrame(const QByteArray& block) {
     std::copy_n(reinterpret_cast<const std::uint8_t*>(block.constData()), kFrameBytes,
                 frame.begin());
     if (inv_.output.isEmpty()) {
-        // Frames follow one another with an empty line between.
-        QByteArray text = taken_ > 0 ? QByteArray("\n") : QByteArray();
-        if (!emitOut(text + frameGreyText(frame)))
+        if (!emitOut(frameText(frame, taken_ == 0)))
             return;
     } else {
         const QString path = inv_.count > 1 ? numberedPath(inv_.output, taken_ + 1) : inv_.output;
-        const QImage image = frameImage(frame, inv_.scale, inv_.stretch);
-        QByteArray bytes;
-        if (inv_.file == FrameFile::Pgm) {
-            bytes = pgmBytes(image);
-        } else {
-            QBuffer buffer(&bytes);
-            buffer.open(QIODevice::WriteOnly);
-            image.save(&buffer, "PNG");
-        }
-        // Through a file of its own that takes the name only when whole, so
-        // a failed write leaves no part of a picture behind.
-        QSaveFile file(path);
-        if (bytes.isEmpty() || !file.open(QIODevice::WriteOnly) ||
-            file.write(bytes) != bytes.size() || !file.commit()) {
-            say(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
+        if (const std::optional<QString> failure =
+                writeWholeFile(path, frameFileBytes(frame, inv_.file, inv_.scale, inv_.stretch))) {
+            say(QStringLiteral("cannot write %1: %2").arg(path, *failure));
             finish(status::kOutputFailed);
             return;
         }
@@ -381,7 +340,7 @@ void Session::onTimeout() {
     // coming has not timed out.
     const auto sinceLastByte = std::chrono::duration_cast<std::chrono::milliseconds>(
         LineClock::now() - comm_.lastReceivedAt());
-    if (awaiting_ != Awaiting::Open && sinceLastByte.count() < inv_.timeoutMs) {
+    if (sinceLastByte.count() < inv_.timeoutMs) {
         replyTimer_.start(int(inv_.timeoutMs - sinceLastByte.count()));
         return;
     }
@@ -403,7 +362,7 @@ void Session::onTimeout() {
                    .arg(replySize());
         break;
     }
-    say(QStringLiteral("%1: %2").arg(commandText(), what));
+    say(QStringLiteral("%1: %2").arg(commandText(inv_), what));
     finish(status::kTimeout);
 }
 
@@ -434,7 +393,7 @@ void Session::onInputDropped(qint64 bytes, qint64 replies) {
         break;
     }
     say(QStringLiteral("%1: lost %2 (%3 bytes): the input buffer was full")
-            .arg(commandText(), what)
+            .arg(commandText(inv_), what)
             .arg(bytes));
 }
 
@@ -461,29 +420,6 @@ bool Session::emitOut(QByteArrayView bytes) {
 
 void Session::say(const QString& message) {
     (void)writeAll(errFd_, QStringLiteral("veltrane-cli: %1\n").arg(message).toLocal8Bit());
-}
-
-QString Session::commandText() const {
-    switch (inv_.command) {
-    case Command::Ports:
-        return QStringLiteral("ports");
-    case Command::Replay:
-        return QStringLiteral("replay");
-    case Command::Read:
-        return QStringLiteral("read %1").arg(inv_.address);
-    case Command::Write:
-        return QStringLiteral("write %1 %2%3")
-            .arg(inv_.address)
-            .arg(inv_.value)
-            .arg(inv_.verify ? QStringLiteral(" --verify") : QString());
-    case Command::Scan:
-        return QStringLiteral("scan");
-    case Command::Frame:
-        return QStringLiteral("frame");
-    case Command::Encoder:
-        return QStringLiteral("encoder");
-    }
-    return {};
 }
 
 int Session::replySize() const {

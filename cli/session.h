@@ -104,7 +104,6 @@ private:
     // Writes to standard output; false when the run ended because of it.
     bool emitOut(QByteArrayView bytes);
     void say(const QString& message);
-    QString commandText() const;
     int replySize() const;
     void finish(int status, bool writePartialLine = true);
 
