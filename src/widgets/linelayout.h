@@ -95,10 +95,6 @@ public:
     // on; from the first line that may reach beyond its rows or moves those
     // below it, everything below changes.
     QRegion rowsThatDiffer(const TextLines& now, const TextLines& was) const;
-    // Of a plain line `was` that becomes `now`, at `y`: the cells from the
-    // first character that differs to the end of the longer, with a margin
-    // that holds what the glyphs' ink may reach of their neighbours.
-    QRect cellsThatDiffer(const QString& now, const QString& was, qreal y) const;
 
     // Forgets how every line is laid out.
     void forget(const TextLines& lines);
@@ -108,6 +104,10 @@ public:
 
 private:
     QTextOption textOption() const;
+    // Of a plain line `was` that becomes `now`, at `y`: the cells from the
+    // first character that differs to the end of the longer, with a margin
+    // that holds what the glyphs' ink may reach of their neighbours.
+    QRect cellsThatDiffer(const QString& now, const QString& was, qreal y) const;
     // Draws a plain line with its baseline's start at `at`, within `clip`:
     // at once when the row has no glyphs of its own, otherwise with the next
     // drawQueued(), so that the plain lines of a paint go in one glyph run.

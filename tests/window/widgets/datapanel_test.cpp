@@ -106,6 +106,27 @@ protected:
     }
 };
 
+// Of each line in view, top first, the part of its middle pixel row that
+// `painted` covers: empty where the line was not painted.
+std::vector<QRect> paintedRows(DataPanel& panel, const QRegion& painted) {
+    std::vector<QRect> rows;
+    for (int i = 0; i < panel.lineCount(); ++i) {
+        const QPoint middle = onLine(panel, i);
+        if (!panel.viewport()->rect().contains(middle))
+            break;
+        rows.push_back(
+            (painted & QRect(0, middle.y(), panel.viewport()->width(), 1)).boundingRect());
+    }
+    return rows;
+}
+
+// A report is compared with the one shown once the turn of the loop it
+// came in is over, and the lines that changed are painted in the next.
+void letItPaint() {
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+}
+
 // A widget that paints every pixel of its own, as the track graph does,
 // without telling Qt it is opaque.
 class PaintedCover : public QWidget {
@@ -420,36 +441,26 @@ TEST_F(DataPanelTest, AReportReplacingAReportPaintsOnlyTheLinesThatChanged) {
          },
          all},
     };
-    // A report is compared with the one shown once the turn of the loop it
-    // came in is over, and the lines that changed are painted in the next.
-    const auto shown = [] {
-        QApplication::processEvents();
-        QApplication::processEvents();
-    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         panel.replace(report());
         if (c.before)
             c.before();
-        shown();
+        letItPaint();
         PaintSpy spy(panel.viewport());
         panel.replace(c.text);
-        shown();
+        letItPaint();
         // The value's cells: a few of the row's, the digits at the right
         // of the label.
         const qreal cell = QFontMetricsF(panel.font()).horizontalAdvance(QChar('0'));
         std::vector<int> painted;
-        for (int i = 0; i < panel.lineCount(); ++i) {
-            const QPoint middle = onLine(panel, i);
-            if (!panel.viewport()->rect().contains(middle))
-                break;
-            const QRect row =
-                (spy.painted & QRect(0, middle.y(), panel.viewport()->width(), 1)).boundingRect();
-            if (row.isEmpty())
+        const std::vector<QRect> rows = paintedRows(panel, spy.painted);
+        for (int i = 0; i < int(rows.size()); ++i) {
+            if (rows[size_t(i)].isEmpty())
                 continue;
             painted.push_back(i);
             if (c.cells > 0) {
-                EXPECT_LE(row.width(), c.cells * cell) << "line " << i;
+                EXPECT_LE(rows[size_t(i)].width(), c.cells * cell) << "line " << i;
             }
         }
         if (c.painted == all)
@@ -490,40 +501,47 @@ TEST_F(DataPanelTest, ReportsOfOneTurnAreComparedWithWhatTheScreenShowed) {
              panel.replace(line5);
          },
          std::vector<int>{5}},
-        {"three reports, the last as the first", [&] {
+        {"three reports, the last as the first",
+         [&] {
              panel.replace(line3);
              panel.replace(line5);
              panel.replace(report());
          },
          std::vector<int>{}},
-        {"lines in front after a report", [&] {
+        {"lines in front after a report",
+         [&] {
              panel.replace(line3);
              panel.prepend(QStringLiteral("ENC 000001 X=+000001 Y=+000002\r\n"));
          },
          std::nullopt},
-        {"lines in front after a report, the new first line the old", [&] {
+        {"lines in front after a report, the new first line the old",
+         [&] {
              // The screen's lines move down under the new one: the first
              // line, changed, must be marked before they move.
              panel.replace(with(0, base[1]));
              panel.prepend(base[0] + QStringLiteral("\r\n"));
          },
          std::nullopt},
-        {"a selection after a report", [&] {
+        {"a selection after a report",
+         [&] {
              panel.replace(line3);
              panel.select({1, 0}, {2, 3});
          },
          std::nullopt},
-        {"a report after a selection", [&] {
+        {"a report after a selection",
+         [&] {
              panel.select({1, 0}, {2, 3});
              panel.replace(line3);
          },
          std::nullopt},
-        {"scrolled down after a report", [&] {
+        {"scrolled down after a report",
+         [&] {
              panel.replace(line3 + lines(40, "more", "\r\n"));
              panel.verticalScrollBar()->setValue(3);
          },
          std::nullopt},
-        {"emptied after a report", [&] {
+        {"emptied after a report",
+         [&] {
              panel.replace(line3);
              panel.clear();
          },
@@ -532,19 +550,16 @@ TEST_F(DataPanelTest, ReportsOfOneTurnAreComparedWithWhatTheScreenShowed) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         panel.replace(report());
-        for (int i = 0; i < 3; ++i)
-            QApplication::processEvents();
+        letItPaint();
         PaintSpy spy(panel.viewport());
         c.turn();
-        for (int i = 0; i < 3; ++i)
-            QApplication::processEvents();
+        letItPaint();
         if (c.painted) {
             std::vector<int> painted;
-            for (int i = 0; i < panel.lineCount(); ++i) {
-                const QPoint middle = onLine(panel, i);
-                if (!(spy.painted & QRect(0, middle.y(), panel.viewport()->width(), 1)).isEmpty())
+            const std::vector<QRect> rows = paintedRows(panel, spy.painted);
+            for (int i = 0; i < int(rows.size()); ++i)
+                if (!rows[size_t(i)].isEmpty())
                     painted.push_back(i);
-            }
             EXPECT_EQ(painted, *c.painted);
         }
         EXPECT_EQ(onScreen(*panel.viewport()), paintedAfresh(panel));
