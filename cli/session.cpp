@@ -135,9 +135,9 @@ void Session::runCommand() {
         request(Operation::ReadReg, Awaiting::Value, inv_.timeoutMs, inv_.address);
         return;
     case Command::Write:
-        // Done once its bytes are out. The board may answer with a byte; a
-        // read back waits for the line to go quiet, so that byte is never
-        // taken for the value read.
+        // Done once its bytes are out and the line has gone quiet. The board
+        // may answer with a byte; a read back waits for the quiet too, so
+        // that byte is never taken for the value read.
         request(Operation::WriteReg, Awaiting::Nothing, 0, inv_.address, inv_.value);
         return;
     case Command::Scan:
@@ -186,10 +186,15 @@ void Session::request(Operation operation, Awaiting what, int ms, std::uint8_t a
             firstRequestAt_ = LineClock::now();
         sendOwn(operation, address, data);
         if (operation == Operation::WriteReg) {
-            if (inv_.verify)
+            if (inv_.verify) {
                 verifyWrite();
-            else
-                finish(status::kDone);
+                return;
+            }
+            // The port closes only once the line has been quiet: a server
+            // that closes the device with the connection may throw away
+            // what it has not yet handed on, and the board's answer, if it
+            // gives one, is dropped meanwhile.
+            settle([this] { finish(status::kDone); });
             return;
         }
         awaitReply(what, ms);
