@@ -67,6 +67,10 @@ constexpr int kMaxRecoveriesWithoutData = 100;
 // board keeps sending.
 constexpr int kMaxDrainReads = 64;
 
+// What one read takes from the device itself: what a tty holds for its
+// reader.
+constexpr qsizetype kDeviceReadChunk = 4096;
+
 // While bytes keep coming they are read every two frames of a 60 Hz
 // display, rounded up to Qt's whole milliseconds. The window, which paints
 // at most once a frame, shows what a read brings in the same wake-up: 30
@@ -206,6 +210,8 @@ void NETComm::deviceDrain() {
 }
 
 void NETComm::readKernel() {
+    if (qtHeld() && readDeviceWhileHeld())
+        return;
     // Bytes the kernel holds that Qt has not been woken for yet are waiting
     // too; Qt reads them now. Asked only when the kernel holds some: a wait
     // that finds nothing sets TimeoutError. A read that took all the kernel
@@ -220,6 +226,33 @@ void NETComm::readKernel() {
     // Called from a handler of Qt's own readyRead, the wait reads without
     // announcing it; take what Qt holds either way.
     takeFromQt();
+}
+
+bool NETComm::readDeviceWhileHeld() {
+    // What Qt read before it stopped listening came first.
+    takeFromQt();
+    // Qt's own read, asked for with a wait, would poll the device, read into
+    // its buffer, announce it and turn its watch back on for the console to
+    // turn off again: at every poll and every frame. While Qt is not
+    // listening, the device is read here instead, with what Qt asks of it
+    // (non-blocking, no minimum count: nothing waiting reads as 0 bytes).
+    const int descriptor = port_.handle();
+    for (int reads = 0; reads < kMaxDrainReads && port_.isOpen(); ++reads) {
+        if (taken_.size() < kDeviceReadChunk)
+            taken_.resize(kDeviceReadChunk);
+        const ssize_t got = ::read(descriptor, taken_.data(), taken_.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            // A line that failed: Qt's read meets it too and reports it.
+            return errno == EAGAIN;
+        if (got > 0)
+            deliver(taken_.constData(), got);
+        // Less than a full chunk: the kernel held no more.
+        if (got < taken_.size())
+            return true;
+    }
+    return true;
 }
 
 int NETComm::deviceHeld() {
@@ -321,13 +354,16 @@ void NETComm::takeFromQt() {
     // The read that emptied Qt's buffer has turned its watch back on.
     if (pacing_)
         stopQtReading(port_);
-    if (got <= 0)
-        return;
+    if (got > 0)
+        deliver(taken_.constData(), got);
+}
+
+void NETComm::deliver(const char* bytes, qint64 count) {
     recoveriesWithoutData_ = 0;
     lastTaken_.start();
-    bytesTaken_ += got;
+    bytesTaken_ += count;
     // Read once a frame, the bytes came back to back since the last read.
-    receive(taken_.constData(), got, pacing_ ? byteTime_ : std::chrono::nanoseconds{});
+    receive(bytes, count, pacing_ ? byteTime_ : std::chrono::nanoseconds{});
 }
 
 void NETComm::onError(QSerialPort::SerialPortError error) {

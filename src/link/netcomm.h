@@ -72,6 +72,11 @@ private:
     void takeFromQt();
     // Has Qt read what the kernel holds, then takes it.
     void readKernel();
+    // Takes what the kernel holds while Qt is not listening, straight from
+    // the device; false when the device fails, for Qt to meet the failure.
+    bool readDeviceWhileHeld();
+    // Hands bytes taken from the line to the control.
+    void deliver(const char* bytes, qint64 count);
     // Reading only when asked (a poll drains the port) or as bytes come.
     void setPollOnly(bool pollOnly);
     // Reading once a frame while bytes keep coming, or as they come.
@@ -95,8 +100,9 @@ private:
     ReaderRestart restartReader_;
     QString device_;
     QSerialPort port_;
-    // What takeFromQt() copies Qt's bytes into, kept from one read to the
-    // next: as large as the most Qt ever held at once, a few KiB from a tty.
+    // What takeFromQt() copies Qt's bytes into, and the device is read into
+    // while Qt is not listening, kept from one read to the next: as large as
+    // the most Qt ever held at once, a few KiB from a tty.
     QByteArray taken_;
     RemoteLine remote_;
     // Set while the port is closed or reopened on purpose: the errors Qt
