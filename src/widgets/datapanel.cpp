@@ -135,7 +135,13 @@ void DataPanel::paintNewLinesAtTop(int added, bool endsWithLineEnd) {
         viewport()->update();
         return;
     }
-    viewport()->scroll(0, shift, below);
+    // Right of the ink of the lines shown before and after, the view is
+    // background that stays where it is: only the lines' part moves, and of
+    // the new lines' rows only that part is painted.
+    QRect moved = below;
+    if (!hasSelection())
+        moved.setRight(layout_.inkRight(text_.lines(), shift + below.height()) - 1);
+    viewport()->scroll(0, shift, moved);
     // A line that may draw outside its rows reaches the margin above the
     // text or a neighbour's rows, which moving the view does not bring
     // along: the margin is painted again with the new lines, and as far

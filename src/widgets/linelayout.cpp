@@ -342,6 +342,21 @@ QRegion LineLayout::rowsThatDiffer(const TextLines& now, const TextLines& was) c
     return changed;
 }
 
+int LineLayout::inkRight(const TextLines& lines, qreal rows) const {
+    if (!rowInkNearItsCell_)
+        return width();
+    qsizetype longest = 0;
+    qreal y = 0;
+    for (size_t i = 0; i < lines.size() && y < rows; ++i) {
+        if (!isPlain(lines[i]))
+            return width();
+        longest = std::max(longest, lines[i].text.size());
+        y += rowHeight_;
+    }
+    // Two cells, as where a changed line is painted again.
+    return std::min(width(), int(std::ceil(kMargin + qreal(longest + 2) * charAdvance_)));
+}
+
 QRect LineLayout::cellsThatDiffer(const QString& now, const QString& was, qreal y) const {
     const qsizetype shorter = std::min(now.size(), was.size());
     qsizetype first = 0;

@@ -96,6 +96,12 @@ public:
     // below it, everything below changes.
     QRegion rowsThatDiffer(const TextLines& now, const TextLines& was) const;
 
+    // How far from the view's left edge the lines from the first down to
+    // `rows` pixels below the first line's top may put ink (the partly shown
+    // last included): two cells past the longest where every one is plain
+    // in a font whose glyphs stay near their cells, else the view's width.
+    int inkRight(const TextLines& lines, qreal rows) const;
+
     // Forgets how every line is laid out.
     void forget(const TextLines& lines);
     // Frees the layouts of lines far from the view, whose top line is `top`,

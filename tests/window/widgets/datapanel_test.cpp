@@ -337,7 +337,9 @@ TEST_F(DataPanelTest, ViewAtTheTopPaintsOnlyTheNewLinesAndLooksAsIfPaintedAfresh
 
 // In the console's font the board's lines draw inside their rows: a poll at
 // the top paints the new lines' rows and nothing else, also next to lines
-// that reach out of theirs.
+// that reach out of theirs; and of those rows only as far as the longest
+// line shown before or after draws, the view right of it staying the
+// background it was.
 TEST_F(DataPanelTest, BoardLinesInTheConsoleFontPaintOnlyTheirOwnRows) {
     panel.setFont(consoleFont());
     showPanel();
@@ -349,18 +351,25 @@ TEST_F(DataPanelTest, BoardLinesInTheConsoleFontPaintOnlyTheirOwnRows) {
     row.createLine().setLineWidth(panel.width());
     row.endLayout();
     const int lineHeight = int(row.lineAt(0).height());
+    const qreal cell = QFontMetricsF(panel.font()).horizontalAdvance(QLatin1Char('0'));
+    const int textMargin = 4;
     struct Poll {
         const char* name;
         QString block;
         int paintedRows; // -1: more than the new lines
+        int longestShown; // in characters, before or after; 0: one is not plain
     };
+    const QString board = QStringLiteral("ENC 000123 X=+000042 Y=-000017");
     const std::vector<Poll> polls = {
-        {"five board lines", lines(5, "ENC 000123 X=+000042 Y=-000017", "\r\n"), 5},
+        {"five board lines", lines(5, board, "\r\n"), 5, 34},
         {"every printable character, on two lines",
-         everyCharacter().mid(0x20, 48) + "\r\n" + everyCharacter().mid(0x50, 47) + "\r\n", 2},
-        {"accented capitals", QStringLiteral("\u00c9T\u00c9 \u00c0\r\n"), -1},
-        {"a board line above them", lines(1, "ENC 000124 X=+000043 Y=-000018", "\r\n"), -1},
-        {"a board line above that", lines(1, "ENC 000125 X=+000044 Y=-000019", "\r\n"), 1},
+         everyCharacter().mid(0x20, 48) + "\r\n" + everyCharacter().mid(0x50, 47) + "\r\n", 2, 48},
+        {"a board line above the longer ones", lines(1, board, "\r\n"), 1, 48},
+        {"accented capitals", QStringLiteral("\u00c9T\u00c9 \u00c0\r\n"), -1, 0},
+        {"a board line above them", lines(1, "ENC 000124 X=+000043 Y=-000018", "\r\n"), -1, 0},
+        {"a board line above that", lines(1, "ENC 000125 X=+000044 Y=-000019", "\r\n"), 1, 0},
+        {"board lines that push all those out of view", lines(20, board, "\r\n"), 20, 0},
+        {"a board line with board lines below", lines(1, board, "\r\n"), 1, 33},
     };
     for (const Poll& poll : polls) {
         SCOPED_TRACE(poll.name);
@@ -372,6 +381,11 @@ TEST_F(DataPanelTest, BoardLinesInTheConsoleFontPaintOnlyTheirOwnRows) {
             EXPECT_EQ(painted, poll.paintedRows * lineHeight);
         else
             EXPECT_GT(painted, lineHeight);
+        const int right = spy.painted.boundingRect().right() + 1;
+        if (poll.longestShown > 0)
+            EXPECT_LE(right, std::ceil(textMargin + (poll.longestShown + 2) * cell) + 1);
+        else
+            EXPECT_EQ(right, panel.viewport()->width());
 
         EXPECT_EQ(onScreen(*panel.viewport()), paintedAfresh(panel));
     }
