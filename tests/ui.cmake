@@ -9,6 +9,7 @@ veltrane_test(ui_window_test KIND window
             window/ui/registerplots_test.cpp
             window/ui/windowmenus.h
             window/ui/scanview_test.cpp
+            window/ui/views_test.cpp
     LIBS veltrane_ui)
 # Continuous scanning again in a real X window, whose picture the X server
 # holds: once records stop, it must show what the controls hold.

@@ -149,6 +149,17 @@ Veltrane::Veltrane(std::unique_ptr<SerialControl> comm, QWidget* parent)
             views[i] = &view<LabelText>(*labels[i]);
         return views;
     };
+    // The track's position and the bits' values change with every record:
+    // their labels show the last of a read's records.
+    captions_ = std::make_unique<TurnCaptions>();
+    auto valueViews = [this](const BitLabels& labels) {
+        BitViews views{};
+        for (int i = 0; i < kBitCount; ++i)
+            views[i] = &view<LiveLabelText>(*labels[i], *captions_);
+        return views;
+    };
+    const BitViews motionValues = valueViews(LabelBitMotion);
+    const BitViews controlValues = valueViews(LabelBitControl);
     console_ =
         std::make_unique<Console>(*NETComm_,
                                   ConsoleControls{
@@ -163,18 +174,17 @@ Veltrane::Veltrane(std::unique_ptr<SerialControl> comm, QWidget* parent)
                                       .CheckDetail = view<CheckBoxState>(*CheckDetail),
                                       .FrameMotion = view<WidgetPane>(*FrameMotion),
                                       .FrameControl = view<WidgetPane>(*FrameControl),
-                                      .LabelBitMotion = bitViews(LabelBitMotion),
-                                      .LabelBitControl = bitViews(LabelBitControl),
+                                      .LabelBitMotion = motionValues,
+                                      .LabelBitControl = controlValues,
                                       .PictureTest = view<PictureBoxView>(*PictureTest),
                                       .PictureBoard = view<PictureBoxView>(*PictureBoard),
-                                      .LabelXY = view<LabelText>(*LabelXY),
+                                      .LabelXY = view<LiveLabelText>(*LabelXY, *captions_),
                                       .TextScaleImmage = view<BoxText>(*TextScaleImmage),
                                       .notice = *notice_,
                                   },
                                   this);
-    fillBitPanel(bitViews(LabelBitMotion), bitViews(LabelMotion), *kRegisterMap[kMotionIndex].bits);
-    fillBitPanel(bitViews(LabelBitControl), bitViews(LabelControl),
-                 *kRegisterMap[kConfigurationIndex].bits);
+    fillBitPanel(motionValues, bitViews(LabelMotion), *kRegisterMap[kMotionIndex].bits);
+    fillBitPanel(controlValues, bitViews(LabelControl), *kRegisterMap[kConfigurationIndex].bits);
     // A meaning can be wider than its place; the whole of it is a hover away.
     for (const BitLabels* meanings : {&LabelMotion, &LabelControl})
         for (QLabel* label : *meanings)
@@ -196,8 +206,9 @@ Veltrane::Veltrane(std::unique_ptr<SerialControl> comm, QWidget* parent)
 
 Veltrane::~Veltrane() = default;
 
-template <typename View, typename Widget> View& Veltrane::view(Widget& widget) {
-    auto made = std::make_shared<View>(widget);
+template <typename View, typename Widget, typename... More>
+View& Veltrane::view(Widget& widget, More&... more) {
+    auto made = std::make_shared<View>(widget, more...);
     View& ref = *made;
     views_.push_back(std::move(made));
     return ref;

@@ -23,6 +23,7 @@ class Console;
 class KeyPressFilter;
 class Notice;
 class TextView;
+class TurnCaptions;
 class DataPanel;
 class PictureBox;
 class PortList;
@@ -67,11 +68,14 @@ private:
     // the input buffer has lost.
     void showLosses();
     // The controls as the console core sees them.
-    template <typename View, typename Widget> View& view(Widget& widget);
+    template <typename View, typename Widget, typename... More>
+    View& view(Widget& widget, More&... more);
 
     std::unique_ptr<SerialControl> NETComm_;
     std::unique_ptr<Notice> notice_;
     std::vector<std::shared_ptr<void>> views_;
+    // What the labels that change with every record are yet to show.
+    std::unique_ptr<TurnCaptions> captions_;
 
     // On the window.
     PortList* ComboPort = nullptr;

@@ -5,7 +5,40 @@
 
 #include <QPalette>
 
+#include <utility>
+
 namespace veltrane {
+
+void TurnCaptions::set(QLabel& label, const QString& text) {
+    for (Turn& given : turn_)
+        if (given.label == &label) {
+            given.waiting = text;
+            return;
+        }
+    if (turn_.empty())
+        QMetaObject::invokeMethod(this, &TurnCaptions::endTurn, Qt::QueuedConnection);
+    turn_.push_back({&label, std::nullopt});
+    label.setText(text);
+}
+
+const QString* TurnCaptions::waiting(const QLabel& label) const {
+    for (const Turn& given : turn_)
+        if (given.label == &label)
+            return given.waiting ? &*given.waiting : nullptr;
+    return nullptr;
+}
+
+void TurnCaptions::endTurn() {
+    const std::vector<Turn> turn = std::exchange(turn_, {});
+    for (const Turn& given : turn)
+        if (given.label && given.waiting)
+            given.label->setText(*given.waiting);
+}
+
+QString LiveLabelText::text() const {
+    const QString* waiting = captions_.waiting(label_);
+    return waiting ? *waiting : label_.text();
+}
 
 void BoxText::selectForCorrection() {
     box_.activateWindow();

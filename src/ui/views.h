@@ -7,6 +7,10 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
+
+#include <optional>
+#include <vector>
 
 namespace veltrane {
 
@@ -24,6 +28,40 @@ public:
 
 private:
     QLabel& label_;
+};
+
+// Captions that change with every record: the track's position, the bits'
+// values. The records of one read are handled in one turn of the event loop,
+// and of the captions a label gets in one turn only the last can be seen: a
+// label takes the first of a turn at once, and of the others only the last,
+// once the turn's events are handled. Until then the console reads back the
+// caption it gave.
+class TurnCaptions final : public QObject {
+public:
+    void set(QLabel& label, const QString& text);
+    // The caption `label` is yet to take; null when none waits.
+    const QString* waiting(const QLabel& label) const;
+
+private:
+    void endTurn();
+
+    struct Turn {
+        QPointer<QLabel> label;
+        std::optional<QString> waiting;
+    };
+    // The labels given a caption in this turn.
+    std::vector<Turn> turn_;
+};
+
+class LiveLabelText final : public TextView {
+public:
+    LiveLabelText(QLabel& label, TurnCaptions& captions) : label_(label), captions_(captions) {}
+    QString text() const override;
+    void setText(const QString& text) override { captions_.set(label_, text); }
+
+private:
+    QLabel& label_;
+    TurnCaptions& captions_;
 };
 
 class BoxText final : public EntryView {

@@ -82,9 +82,35 @@ protected:
     void stream(int from, int to) {
         for (int n = from; n <= to; ++n) {
             comm->feed(record(n));
-            const QString shutter = QStringLiteral("Shutter_L      14 - (R)   =   %1\r\n").arg(n);
-            ASSERT_TRUE(waitFor([&] { return text("TextData").contains(shutter); }))
-                << "record " << n;
+            waitForRecord(n);
+        }
+    }
+
+    // The records arrive together, as a read brings those of a few frames:
+    // they are handled in one turn of the event loop.
+    void streamTogether(int from, int to) {
+        QByteArray records;
+        for (int n = from; n <= to; ++n)
+            records += record(n);
+        comm->feed(records);
+        waitForRecord(to);
+    }
+
+    void waitForRecord(int n) {
+        const QString shutter = QStringLiteral("Shutter_L      14 - (R)   =   %1\r\n").arg(n);
+        ASSERT_TRUE(waitFor([&] { return text("TextData").contains(shutter); })) << "record " << n;
+    }
+
+    // The bits' captions show record n.
+    void expectBitsOf(int n) {
+        const QByteArray shown = record(n);
+        for (int i = 0; i < 8; ++i) {
+            EXPECT_EQ(text(QStringLiteral("LabelBitMotion_%1").arg(i)),
+                      QString::number((std::uint8_t(shown[2]) >> i) & 1))
+                << i;
+            EXPECT_EQ(text(QStringLiteral("LabelBitControl_%1").arg(i)),
+                      QString::number((std::uint8_t(shown[8]) >> i) & 1))
+                << i;
         }
     }
 };
@@ -110,17 +136,8 @@ TEST_F(ScanViewTest, OnceRecordsStopTheScreenShowsWhatTheControlsHold) {
         // Handled as each came: the sums and the last record's bits.
         EXPECT_EQ(console().track().PosX(), 4000);
         EXPECT_EQ(console().track().PosY(), 0);
-        if (c.details) {
-            const QByteArray last = record(40);
-            for (int i = 0; i < 8; ++i) {
-                EXPECT_EQ(text(QStringLiteral("LabelBitMotion_%1").arg(i)),
-                          QString::number((std::uint8_t(last[2]) >> i) & 1))
-                    << i;
-                EXPECT_EQ(text(QStringLiteral("LabelBitControl_%1").arg(i)),
-                          QString::number((std::uint8_t(last[8]) >> i) & 1))
-                    << i;
-            }
-        }
+        if (c.details)
+            expectBitsOf(40);
         if (c.track) {
             EXPECT_EQ(text("LabelXY"), "X = 004000   Y = 000000");
         }
@@ -131,6 +148,21 @@ TEST_F(ScanViewTest, OnceRecordsStopTheScreenShowsWhatTheControlsHold) {
 
         // Records that come after a pause are shown as well.
         stream(41, 45);
+        expected = drawnAfresh(*window);
+        EXPECT_TRUE(waitFor([&] { return onScreen(*window) == expected; }));
+        EXPECT_TRUE(samePicture(onScreen(*window), expected));
+
+        // Of records handled in one turn, each is handled in full and the
+        // controls show the last; the bit 0 of Motion changed at each, and
+        // ends as it was before them.
+        streamTogether(46, 60);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(console().track().PosX(), 6000);
+        if (c.details)
+            expectBitsOf(60);
+        if (c.track) {
+            EXPECT_EQ(text("LabelXY"), "X = 006000   Y = 000000");
+        }
         expected = drawnAfresh(*window);
         EXPECT_TRUE(waitFor([&] { return onScreen(*window) == expected; }));
         EXPECT_TRUE(samePicture(onScreen(*window), expected));
