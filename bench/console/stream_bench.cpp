@@ -14,6 +14,7 @@
 #include "bench/support/framepeer.h"
 #include "bench/support/residentmemory.h"
 #include "bench/support/wire.h"
+#include "link/linetap.h"
 #include "link/netcomm.h"
 #include "wire/commands.h"
 
@@ -21,8 +22,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QRegularExpression>
-#include <QSerialPort>
-#include <QSocketNotifier>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -107,48 +106,35 @@ struct MemoryWatch {
     }
 };
 
-// The bytes waiting in the serial control, counted (the kernel's share
-// too, without reading it) inside the port's own readyRead, right after Qt
-// has read; each record handled then takes its 15 bytes off that count. The
-// port is found through its read notifier the first time data arrives.
-class BacklogWatch : public QObject {
+// The bytes waiting in the serial control behind each record as it is
+// handled: each block the control takes in off the line adds to them, each
+// record handled takes its 15 bytes off, bytes it drops go. Seen through the
+// control's tap, as a recording sees them: however the port was read.
+class BacklogWatch final : public LineTap {
 public:
-    explicit BacklogWatch(SerialControl& comm) : comm_(comm) {
-        QCoreApplication::instance()->installEventFilter(this);
-    }
-    ~BacklogWatch() override { QCoreApplication::instance()->removeEventFilter(this); }
+    explicit BacklogWatch(SerialControl& comm) : comm_(comm) { comm_.setTap(this); }
+    ~BacklogWatch() override { comm_.setTap(nullptr); }
 
     // Call after each record handled.
     void recordHandled() {
-        if (!known_)
-            return;
-        largest_ = std::max(largest_, waiting_ - kScanRecordBytes);
-        waiting_ -= kScanRecordBytes;
+        waiting_ = std::max(0, waiting_ - kScanRecordBytes);
+        largest_ = std::max(largest_, waiting_);
     }
     // The most bytes that waited behind a record as it was handled.
     int largest() const { return largest_; }
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::SockAct || port_)
-            return false;
-        auto* notifier = qobject_cast<QSocketNotifier*>(watched);
-        if (!notifier || notifier->type() != QSocketNotifier::Read)
-            return false;
-        if (auto* port = qobject_cast<QSerialPort*>(notifier->parent())) {
-            port_ = port;
-            connect(port, &QSerialPort::readyRead, this, [this] {
-                waiting_ = comm_.inputcount();
-                known_ = true;
-            });
-        }
-        return false;
+    void opened(LineClock::time_point, const QString&, const QString&) override {}
+    void closed(LineClock::time_point, const QString&) override {}
+    void sent(LineClock::time_point, QByteArrayView) override {}
+    void received(LineClock::time_point, QByteArrayView bytes) override {
+        waiting_ += int(bytes.size());
+    }
+    void dropped(LineClock::time_point, QByteArrayView bytes, DropReason) override {
+        waiting_ = std::max(0, waiting_ - int(bytes.size()));
     }
 
 private:
     SerialControl& comm_;
-    QSerialPort* port_ = nullptr;
-    bool known_ = false;
     int waiting_ = 0;
     int largest_ = 0;
 };

@@ -35,7 +35,8 @@ public:
     int spuriousErrors() const { return spuriousErrors_; }
     int readerRecoveries() const { return recoveries_; }
     // How often Qt announced bytes it had read: woken for them, or read by a
-    // drain's wait.
+    // drain's wait while it was listening (otherwise a drain reads the
+    // device itself).
     int readWakeUps() const { return wakeUps_; }
 
     // While a reply is awaited and bytes keep coming, the device is read
