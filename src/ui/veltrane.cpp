@@ -143,23 +143,11 @@ Veltrane::Veltrane(std::unique_ptr<SerialControl> comm, QWidget* parent)
     showLosses();
     connect(NETComm_.get(), &SerialControl::inputDropped, this, &Veltrane::showLosses);
 
-    auto bitViews = [this](const BitLabels& labels) {
-        BitViews views{};
-        for (int i = 0; i < kBitCount; ++i)
-            views[i] = &view<LabelText>(*labels[i]);
-        return views;
-    };
     // The track's position and the bits' values change with every record:
     // their labels show the last of a read's records.
     captions_ = std::make_unique<TurnCaptions>();
-    auto valueViews = [this](const BitLabels& labels) {
-        BitViews views{};
-        for (int i = 0; i < kBitCount; ++i)
-            views[i] = &view<LiveLabelText>(*labels[i], *captions_);
-        return views;
-    };
-    const BitViews motionValues = valueViews(LabelBitMotion);
-    const BitViews controlValues = valueViews(LabelBitControl);
+    const BitViews motionValues = bitViews<LiveLabelText>(LabelBitMotion, *captions_);
+    const BitViews controlValues = bitViews<LiveLabelText>(LabelBitControl, *captions_);
     console_ =
         std::make_unique<Console>(*NETComm_,
                                   ConsoleControls{
@@ -183,8 +171,9 @@ Veltrane::Veltrane(std::unique_ptr<SerialControl> comm, QWidget* parent)
                                       .notice = *notice_,
                                   },
                                   this);
-    fillBitPanel(motionValues, bitViews(LabelMotion), *kRegisterMap[kMotionIndex].bits);
-    fillBitPanel(controlValues, bitViews(LabelControl), *kRegisterMap[kConfigurationIndex].bits);
+    fillBitPanel(motionValues, bitViews<LabelText>(LabelMotion), *kRegisterMap[kMotionIndex].bits);
+    fillBitPanel(controlValues, bitViews<LabelText>(LabelControl),
+                 *kRegisterMap[kConfigurationIndex].bits);
     // A meaning can be wider than its place; the whole of it is a hover away.
     for (const BitLabels* meanings : {&LabelMotion, &LabelControl})
         for (QLabel* label : *meanings)
@@ -212,6 +201,15 @@ View& Veltrane::view(Widget& widget, More&... more) {
     View& ref = *made;
     views_.push_back(std::move(made));
     return ref;
+}
+
+template <typename View, typename... More>
+std::array<TextView*, kBitCount> Veltrane::bitViews(const std::array<QLabel*, kBitCount>& labels,
+                                                    More&... more) {
+    BitViews views{};
+    for (int i = 0; i < kBitCount; ++i)
+        views[i] = &view<View>(*labels[i], more...);
+    return views;
 }
 
 void Veltrane::createControls() {

@@ -70,6 +70,10 @@ private:
     // The controls as the console core sees them.
     template <typename View, typename Widget, typename... More>
     View& view(Widget& widget, More&... more);
+    // The same for each label of a bit panel.
+    template <typename View, typename... More>
+    std::array<TextView*, kBitCount> bitViews(const std::array<QLabel*, kBitCount>& labels,
+                                              More&... more);
 
     std::unique_ptr<SerialControl> NETComm_;
     std::unique_ptr<Notice> notice_;
