@@ -5,6 +5,7 @@
 #include "cli/porttext.h"
 #include "cli/replayrun.h"
 #include "cli/session.h"
+#include "link/netcomm.h"
 #include "link/serialcontrol.h"
 #include "link/sessionrecorder.h"
 #include "link/terminationsignals.h"
@@ -17,6 +18,7 @@
 #include <QTimer>
 
 #include <csignal>
+#include <memory>
 #include <optional>
 
 #include <unistd.h>
@@ -48,6 +50,23 @@ std::optional<capture::Capture> readRecording(const QString& path, QString& prob
         return std::nullopt;
     }
     return read.capture;
+}
+
+// The serial control that opens `port`: NETComm over the console's port map
+// for Comm1..Comm8, or over the device path or URL (rfc2217://, tcp://) as
+// given. A port on another machine has `openTimeoutMs` to open.
+std::unique_ptr<SerialControl> serialControlFor(const PortName& port, int openTimeoutMs) {
+    std::unique_ptr<NETComm> comm;
+    if (port.kind == PortName::Kind::Comm) {
+        comm = std::make_unique<NETComm>();
+        comm->setCommport(port.comm);
+    } else {
+        // A device path, or a URL that NETComm opens over the network.
+        const QString device = port.text;
+        comm = std::make_unique<NETComm>([device](int) { return std::optional<QString>(device); });
+    }
+    comm->setOpenTimeout(openTimeoutMs);
+    return comm;
 }
 
 } // namespace

@@ -2,7 +2,6 @@
 
 #include "cli/porttext.h"
 #include "cli/replyoutput.h"
-#include "link/netcomm.h"
 #include "link/serialcontrol.h"
 #include "wire/line.h"
 
@@ -21,20 +20,6 @@ namespace {
 constexpr int kOpenOutcomeGraceMs = 1000;
 
 } // namespace
-
-std::unique_ptr<SerialControl> serialControlFor(const PortName& port, int openTimeoutMs) {
-    std::unique_ptr<NETComm> comm;
-    if (port.kind == PortName::Kind::Comm) {
-        comm = std::make_unique<NETComm>();
-        comm->setCommport(port.comm);
-    } else {
-        // A device path, or a URL that NETComm opens over the network.
-        const QString device = port.text;
-        comm = std::make_unique<NETComm>([device](int) { return std::optional<QString>(device); });
-    }
-    comm->setOpenTimeout(openTimeoutMs);
-    return comm;
-}
 
 Session::Session(const Invocation& invocation, SerialControl& comm, int outFd, int errFd,
                  QObject* parent)

@@ -13,7 +13,6 @@
 #include <QTimer>
 
 #include <functional>
-#include <memory>
 #include <optional>
 
 namespace veltrane {
@@ -37,11 +36,6 @@ inline constexpr int kVerifyFailed = 6;
 // too slowly), so what was written has gaps.
 inline constexpr int kRepliesLost = 7;
 } // namespace status
-
-// The serial control that opens `port`: NETComm over the console's port map
-// for Comm1..Comm8, or over the device path or URL (rfc2217://, tcp://) as
-// given. A port on another machine has `openTimeoutMs` to open.
-std::unique_ptr<SerialControl> serialControlFor(const PortName& port, int openTimeoutMs);
 
 // One run of a command that talks to the board, on the event loop: opens the
 // port, stops both of the board's streams (a session before may have left

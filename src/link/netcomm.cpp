@@ -237,9 +237,9 @@ bool NETComm::readDeviceWhileHeld() {
     // listening, the device is read here instead, with what Qt asks of it
     // (non-blocking, no minimum count: nothing waiting reads as 0 bytes).
     const int descriptor = port_.handle();
+    if (taken_.size() < kDeviceReadChunk)
+        taken_.resize(kDeviceReadChunk);
     for (int reads = 0; reads < kMaxDrainReads && port_.isOpen(); ++reads) {
-        if (taken_.size() < kDeviceReadChunk)
-            taken_.resize(kDeviceReadChunk);
         const ssize_t got = ::read(descriptor, taken_.data(), taken_.size());
         if (got < 0 && errno == EINTR)
             continue;

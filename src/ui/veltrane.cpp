@@ -5,6 +5,7 @@
 #include "core/portselection.h"
 #include "link/netcomm.h"
 #include "link/portmap.h"
+#include "ui/controls.h"
 #include "ui/layout.h"
 #include "ui/messagebox.h"
 #include "ui/registerplots.h"
@@ -13,7 +14,6 @@
 #include "ui/views.h"
 #include "widgets/datapanel.h"
 #include "widgets/eventhooks.h"
-#include "widgets/graphicalbutton.h"
 #include "widgets/keypressfilter.h"
 #include "widgets/linecontrol.h"
 #include "widgets/panelframe.h"
@@ -29,74 +29,7 @@
 
 namespace veltrane {
 
-namespace {
-
 using layout::px;
-using layout::Twips;
-
-template <typename W> W* place(W* widget, const char* name, Twips at) {
-    widget->setObjectName(QString::fromLatin1(name));
-    widget->setGeometry(px(at));
-    return widget;
-}
-
-// "Courier New" resolves through fontconfig to a metric-compatible
-// monospace; where it does not, any monospace will do.
-QFont courier(int pixelSize, bool bold = false) {
-    QFont font(QStringLiteral("Courier New"));
-    font.setStyleHint(QFont::Monospace);
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    return font;
-}
-
-// A caption that changes with every record (the track's position, a bit of
-// the panels): in the fixed-pitch font its ASCII needs no shaping, which
-// draws the same pixels for less; and a label of a fixed size does not have
-// its parent look at its size again at each change.
-void changesOften(QLabel* label) {
-    // Its texts are plain: no change is looked through for markup.
-    label->setTextFormat(Qt::PlainText);
-    QFont font = label->font();
-    font.setStyleStrategy(QFont::PreferNoShaping);
-    label->setFont(font);
-    label->setFixedSize(label->size());
-}
-
-QLineEdit* numberBox(QWidget* parent, const char* name, Twips at, const QString& text,
-                     int maxLength) {
-    auto* box = place(new QLineEdit(text, parent), name, at);
-    box->setAlignment(Qt::AlignCenter);
-    box->setMaxLength(maxLength);
-    box->setFont(courier(layout::kCourierLargePx));
-    return box;
-}
-
-QPushButton* button(QWidget* parent, const char* name, Twips at, const QString& caption) {
-    return place(new QPushButton(caption, parent), name, at);
-}
-
-QPushButton* graphicalButton(QWidget* parent, const char* name, Twips at, const QString& caption) {
-    return place(new GraphicalButton(caption, parent), name, at);
-}
-
-// A picture box: its outer rectangle's place from the table, its drawable
-// area the size of the canvas it shows, with the border around it.
-PictureBox* pictureBox(QWidget* parent, const char* name, Twips at) {
-    const QRect outer = px(at);
-    const int border = layout::kPictureBorder;
-    auto* box =
-        new PictureBox(QSize(outer.width() - 2 * border, outer.height() - 2 * border), parent);
-    box->setObjectName(QString::fromLatin1(name));
-    box->move(outer.topLeft());
-    return box;
-}
-
-QString arrayName(const char* array, int index) {
-    return QStringLiteral("%1_%2").arg(QLatin1String(array)).arg(index);
-}
-
-} // namespace
 
 void Veltrane::showLosses() {
     const QString tip =

@@ -353,8 +353,7 @@ int LineLayout::inkRight(const TextLines& lines, qreal rows) const {
         longest = std::max(longest, lines[i].text.size());
         y += rowHeight_;
     }
-    // Two cells, as where a changed line is painted again.
-    return std::min(width(), int(std::ceil(kMargin + qreal(longest + 2) * charAdvance_)));
+    return std::min(width(), int(std::ceil(cellLeft(longest + kInkCells))));
 }
 
 QRect LineLayout::cellsThatDiffer(const QString& now, const QString& was, qreal y) const {
@@ -363,10 +362,8 @@ QRect LineLayout::cellsThatDiffer(const QString& now, const QString& was, qreal 
     while (first < shorter && now[first] == was[first])
         ++first;
     const qsizetype end = std::max(now.size(), was.size());
-    // Two cells either side: a glyph's ink reaches at most one cell past
-    // its own, and the other takes up what hinting and smoothing may add.
-    const qreal left = kMargin + qreal(first - 2) * charAdvance_;
-    const qreal right = kMargin + qreal(end + 2) * charAdvance_;
+    const qreal left = cellLeft(first - kInkCells);
+    const qreal right = cellLeft(end + kInkCells);
     return QRectF(left, y, right - left, rowHeight_).toAlignedRect() & QRect(0, 0, width(), INT_MAX);
 }
 

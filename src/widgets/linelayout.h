@@ -110,6 +110,12 @@ public:
 
 private:
     QTextOption textOption() const;
+    // Where cell `cell` of a plain line starts, from the view's left edge.
+    qreal cellLeft(qsizetype cell) const { return kMargin + qreal(cell) * charAdvance_; }
+    // The cells either side of a plain line's characters that their ink may
+    // reach where rowInkNearItsCell_: a glyph reaches at most one cell past
+    // its own, and the other takes up what hinting and smoothing may add.
+    static constexpr qsizetype kInkCells = 2;
     // Of a plain line `was` that becomes `now`, at `y`: the cells from the
     // first character that differs to the end of the longer, with a margin
     // that holds what the glyphs' ink may reach of their neighbours.
