@@ -137,8 +137,7 @@ View& Veltrane::view(Widget& widget, More&... more) {
 }
 
 template <typename View, typename... More>
-std::array<TextView*, kBitCount> Veltrane::bitViews(const std::array<QLabel*, kBitCount>& labels,
-                                                    More&... more) {
+BitViews Veltrane::bitViews(const BitLabels& labels, More&... more) {
     BitViews views{};
     for (int i = 0; i < kBitCount; ++i)
         views[i] = &view<View>(*labels[i], more...);

@@ -71,9 +71,9 @@ private:
     template <typename View, typename Widget, typename... More>
     View& view(Widget& widget, More&... more);
     // The same for each label of a bit panel.
+    using BitLabels = std::array<QLabel*, kBitCount>;
     template <typename View, typename... More>
-    std::array<TextView*, kBitCount> bitViews(const std::array<QLabel*, kBitCount>& labels,
-                                              More&... more);
+    std::array<TextView*, kBitCount> bitViews(const BitLabels& labels, More&... more);
 
     std::unique_ptr<SerialControl> NETComm_;
     std::unique_ptr<Notice> notice_;
@@ -114,7 +114,6 @@ private:
     QLabel* LabelNumFrame = nullptr;
 
     // The bit panels' control arrays.
-    using BitLabels = std::array<QLabel*, kBitCount>;
     std::array<QPushButton*, kBitCount> CommandChangeControl{};
     BitLabels LabelBitControl{};
     BitLabels LabelControl{};
